@@ -1,0 +1,103 @@
+#include "gif/DIB.h"
+
+#include <cstring>
+#include <new>
+
+namespace gif {
+
+namespace {
+void Put16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+void Put32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
+}  // namespace
+
+TDIBReader::TDIBReader(platform::TBitmap& bitmap, platform::TPixelFormat format) : TDIB(bitmap, format) {
+    bitmap.SetPixelFormat(format);
+}
+
+TDIBWriter::TDIBWriter(platform::TBitmap& bitmap, platform::TPixelFormat format, int width, int height,
+                       platform::HPALETTE palette)
+    : TDIB(bitmap, format), SourcePalette(palette), DIBRows(height), DIBColumns(width) {
+    if (format != platform::pf8bit && format != platform::pf24bit) throw GIFException(sUnsupportedPixelFormat);
+    if (width == 0 || height == 0) throw GIFException(sInvalidDimensions);
+}
+
+TDIBWriter::~TDIBWriter() { ReleaseDIB(); }
+
+void TDIBWriter::Close() {
+    CommitToBitmap();
+    ReleaseDIB();
+}
+
+void TDIBWriter::ReleaseDIB() {
+    InfoBlock.reset();
+    PixelBlock.reset();
+}
+
+void TDIBWriter::EnsureDIB() {
+    if (!PixelBlock) BuildDIB();
+}
+
+void TDIBWriter::BuildDIB() {
+    ReleaseDIB();
+    try {
+        const int bits = Bits();
+        InfoSize = bits == 8 ? 1064 : 40;
+        InfoBlock = std::make_unique<uint8_t[]>(InfoSize);
+        uint8_t* h = InfoBlock.get();
+        Put32(h, 40);
+        Put32(h + 4, uint32_t(DIBColumns));
+        Put32(h + 8, uint32_t(DIBRows));
+        Put16(h + 12, 1);
+        Put16(h + 14, uint32_t(bits));
+        if (bits == 8) {
+            unsigned n = platform::GetPaletteEntries(SourcePalette, 0, 0, nullptr);
+            platform::TPaletteEntry entries[256];
+            n = n > 0 ? platform::GetPaletteEntries(SourcePalette, 0, 256, entries) : 0;
+            uint8_t* table = h + 40;
+            for (unsigned i = 0; i < n; ++i) {
+                table[4 * i] = entries[i].peBlue;
+                table[4 * i + 1] = entries[i].peGreen;
+                table[4 * i + 2] = entries[i].peRed;
+                table[4 * i + 3] = 0;
+            }
+            Put32(h + 32, 256);
+            Put32(h + 36, n);
+        }
+        const int64_t size = int64_t(RowBytes(DIBColumns, bits, 32)) * (DIBRows < 0 ? -int64_t(DIBRows) : DIBRows);
+        if (size > 0xFFFFFFFFll) throw platform::EOutOfMemory(sOutOfMemoryDIB);
+        PixelBlockSize = uint32_t(size);
+        PixelBlock.reset(new (std::nothrow) uint8_t[PixelBlockSize]);
+        if (!PixelBlock) throw platform::EOutOfMemory(sOutOfMemoryDIB);
+    } catch (const std::bad_alloc&) {
+        ReleaseDIB();
+        throw platform::EOutOfMemory(sOutOfMemoryDIB);
+    } catch (...) {
+        ReleaseDIB();
+        throw;
+    }
+}
+
+uint8_t* TDIBWriter::RowAddress(int row) {
+    EnsureDIB();
+    if (!PixelBlock) throw GIFException(sNoDIB);
+    if (row < 0 || row >= DIBRows) throw platform::EInvalidGraphicOperation(sScanLineRange);
+    const int stride = RowBytes(DIBColumns, Bits(), 32);
+    const int r = DIBRows > 0 ? DIBRows - 1 - row : row;
+    return PixelBlock.get() + size_t(r) * size_t(stride);
+}
+
+void TDIBWriter::CommitToBitmap() {
+    if (!PixelBlock) return;
+    const uint32_t total = 14 + InfoSize + PixelBlockSize;
+    uint8_t fileHeader[14] = {'B', 'M'};
+    Put32(fileHeader + 2, total);
+    Put32(fileHeader + 10, 14 + InfoSize);
+    platform::TMemoryStream stream;
+    stream.WriteBuffer(fileHeader, 14);
+    stream.WriteBuffer(InfoBlock.get(), InfoSize);
+    stream.WriteBuffer(PixelBlock.get(), PixelBlockSize);
+    stream.SetPosition(0);
+    TargetBitmap.LoadFromStream(stream);
+}
+
+}  // namespace gif

@@ -1,0 +1,214 @@
+#include "gif/GIFEncoder.h"
+
+#include "platform/Exceptions.h"
+
+#include <cstring>
+#include <new>
+
+namespace gif {
+
+void PutByte(platform::TStream& stream, uint8_t value) { stream.Write(&value, 1); }
+
+// ---- block streams ------------------------------------------------------------------
+
+int64_t TGIFStream::Read(void*, int64_t) { throw platform::Exception(sInvalidStream); }
+int64_t TGIFStream::Write(const void*, int64_t) { throw platform::Exception(sInvalidStream); }
+int64_t TGIFStream::Seek(int64_t, platform::TSeekOrigin) { throw platform::Exception(sInvalidStream); }
+
+int64_t TGIFWriter::Write(const void* buffer, int64_t count) {
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    for (int64_t i = 0; i < count; ++i) WriteByte(bytes[i]);
+    return count;
+}
+
+void TGIFWriter::EmitBlock() {
+    if (BlockFill <= 0) return;
+    BlockBuffer[0] = uint8_t(BlockFill - 1);
+    const int32_t size = BlockFill;
+    BlockFill = 1;
+    HasPending = false;
+    Target.WriteBuffer(BlockBuffer, size);
+}
+
+// ---- string table -------------------------------------------------------------------
+
+int HomeSlot(uint32_t key) { return int((key ^ (key >> 4)) % kHashSlots); }
+
+int NextSlot(int slot) {
+    const int step = slot == 0 ? 1 : kHashSlots - slot;
+    slot -= step;
+    if (slot < 0) slot += kHashSlots;
+    return slot;
+}
+
+namespace {
+
+// Doubling modulo 8009 visits at most 4004 slots before it comes round (2 has
+// order 4004), while a table of minimum code size 2 can hold 4089 strings.
+// Past that many probes the walk goes on linearly, which reaches every slot,
+// so lookups always end; until then it is the plain doubling sequence.
+constexpr int kDoublingProbes = 4005;
+
+struct Probe {
+    int slot;
+    int steps = 0;
+    explicit Probe(uint32_t key) : slot(HomeSlot(key)) {}
+    void Next() {
+        slot = ++steps < kDoublingProbes ? NextSlot(slot) : (slot + 1) % kHashSlots;
+    }
+};
+
+}  // namespace
+
+THashTable::THashTable() {
+    Slots.reset(new (std::nothrow) uint32_t[kHashSlots]);
+    if (!Slots) throw platform::EOutOfMemory("Out of memory");
+    ClearSlots();
+}
+
+void THashTable::ClearSlots() { std::memset(Slots.get(), 0xFF, sizeof(uint32_t) * kHashSlots); }
+
+void THashTable::StoreCode(uint32_t key, int code) {
+    Probe probe(key);
+    while (!IsFree(Slots[probe.slot])) probe.Next();
+    Slots[probe.slot] = (key << 12) + uint32_t(code & 0xFFF);
+}
+
+int16_t THashTable::FindCode(uint32_t key) const {
+    for (Probe probe(key); !IsFree(Slots[probe.slot]); probe.Next())
+        if ((Slots[probe.slot] >> 12) == key) return int16_t(Slots[probe.slot] & 0xFFF);
+    return -1;
+}
+
+// ---- encoder base -------------------------------------------------------------------
+
+void TGIFEncoder::EncodeFrame(platform::TStream& target, uint8_t bitsPerPixel, int32_t width, int32_t height,
+                              bool interlaced, const uint8_t* pixels, int32_t colorLimit) {
+    Target = &target;
+    FrameWidth = width;
+    FrameHeight = height;
+    IsInterlaced = interlaced;
+    PixelData = pixels;
+    ColorLimit = colorLimit;
+    MinCodeSize = bitsPerPixel < 2 ? 2 : bitsPerPixel;
+    StartCodeWidth = MinCodeSize + 1;
+    PutByte(target, MinCodeSize);
+    CodeWidth = StartCodeWidth;
+    WidthLimit = MaxCodeFor(CodeWidth);
+    ClearCode = int16_t(1 << MinCodeSize);
+    EndCode = int16_t(ClearCode + 1);
+    FirstFreeCode = int16_t(ClearCode + 2);
+    BitBuffer = 0;
+    BitCount = 0;
+    Countdown = interlaced ? FrameWidth : FrameWidth * FrameHeight;
+    Row = 0;
+    InterlacePass = 0;
+    Cursor = PixelData;
+
+    TGIFWriter writer(target);
+    BlockWriter = &writer;
+    try {
+        if (PixelData != nullptr && FrameHeight > 0 && FrameWidth > 0) EncodePixels();
+        EmitCode(EndCode);
+    } catch (...) {
+        // The codes packed so far still go out as a last sub-block.
+        try {
+            writer.Flush();
+        } catch (...) {
+        }
+        BlockWriter = nullptr;
+        throw;
+    }
+    writer.Flush();
+    BlockWriter = nullptr;
+    PutByte(target, 0);
+}
+
+void TGIFEncoder::PackCode(int code) {
+    if (BitCount > 0)
+        BitBuffer = (uint32_t(code) << BitCount) | (BitBuffer & ((1u << BitCount) - 1));
+    else
+        BitBuffer = uint32_t(code);
+    BitCount += CodeWidth;
+    while (BitCount >= 8) {
+        BlockWriter->WriteByte(uint8_t(BitBuffer));
+        BitBuffer >>= 8;
+        BitCount -= 8;
+    }
+    if (code == EndCode)
+        while (BitCount > 0) {
+            BlockWriter->WriteByte(uint8_t(BitBuffer));
+            BitBuffer >>= 8;
+            BitCount -= 8;
+        }
+}
+
+void TGIFEncoder::EmitCode(int code) { PackCode(code); }
+
+bool TGIFEncoder::NextPixel() {
+    if (--Countdown >= 1) return true;
+    if (!IsInterlaced) return false;
+    static const int kStep[4] = {8, 8, 4, 2};
+    static const int kStart[4] = {0, 4, 2, 1};
+    Countdown = FrameWidth;
+    Row += kStep[InterlacePass];
+    while (Row >= FrameHeight) {
+        if (++InterlacePass > 3) return false;
+        Row = kStart[InterlacePass];
+    }
+    Cursor = PixelData + size_t(Row) * size_t(FrameWidth);
+    return true;
+}
+
+// ---- LZW ----------------------------------------------------------------------------
+
+void TLZWEncoder::EmitClear() {
+    ClearPending = true;
+    EmitCode(ClearCode);
+    Strings->ClearSlots();
+    NextCode = FirstFreeCode;
+}
+
+void TLZWEncoder::EmitCode(int code) {
+    PackCode(code);
+    if (NextCode > WidthLimit || ClearPending) {
+        if (ClearPending) {
+            CodeWidth = StartCodeWidth;
+            WidthLimit = MaxCodeFor(CodeWidth);
+            ClearPending = false;
+        } else {
+            ++CodeWidth;
+            WidthLimit = CodeWidth == 12 ? 4096 : MaxCodeFor(CodeWidth);
+        }
+    }
+}
+
+void TLZWEncoder::EncodePixels() {
+    Strings = std::make_unique<THashTable>();
+    struct Free {
+        std::unique_ptr<THashTable>& table;
+        ~Free() { table.reset(); }
+    } free{Strings};
+    EmitClear();
+    CurrentCode = ReadPixel();
+    while (NextPixel()) {
+        const uint8_t p = ReadPixel();
+        const uint32_t key = (uint32_t(CurrentCode) << 8) | p;
+        const int16_t c = Strings->FindCode(key);
+        if (c >= 0) {
+            CurrentCode = c;
+            continue;
+        }
+        EmitCode(CurrentCode);
+        CurrentCode = p;
+        if (NextCode < 4095) {
+            Strings->StoreCode(key, NextCode);
+            ++NextCode;
+        } else {
+            EmitClear();
+        }
+    }
+    EmitCode(CurrentCode);
+}
+
+}  // namespace gif

@@ -1,0 +1,130 @@
+// Frame data encoders: the code packing, the GIF pixel order (sequential or
+// interlaced), the LZW encoder with its string table, and the writer that
+// cuts the code bytes into data sub-blocks of at most 255 bytes.
+#pragma once
+
+#include "gif/GIFTypes.h"
+#include "platform/Streams.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace gif {
+
+// One byte through the stream's plain write; the count is not looked at.
+void PutByte(platform::TStream& stream, uint8_t value);
+
+// A stream that only passes data on to Target; reading, writing and seeking
+// fail unless a subclass says otherwise.
+class TGIFStream : public platform::TStream {
+public:
+    explicit TGIFStream(platform::TStream& target) : Target(target) {}
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, platform::TSeekOrigin origin) override;
+
+    platform::TStream& Target;  // not owned
+    uint8_t BlockBuffer[256] = {};
+    int32_t BlockFill = 1;
+};
+
+// Sub-block writer: byte 0 of the buffer is the length, 1..255 the data.
+class TGIFWriter : public TGIFStream {
+public:
+    explicit TGIFWriter(platform::TStream& target) : TGIFStream(target) {}
+    int64_t Write(const void* buffer, int64_t count) override;
+    void WriteByte(uint8_t value) {
+        HasPending = true;
+        BlockBuffer[BlockFill++] = value;
+        if (BlockFill == 256) EmitBlock();
+    }
+    // Writes the last, partly filled sub-block, if any.
+    void Flush() {
+        if (HasPending) EmitBlock();
+    }
+
+    bool HasPending = false;
+
+private:
+    void EmitBlock();
+};
+
+// The string table: 8009 slots, key x 4096 + code, free when the upper 20
+// bits are all ones.
+constexpr int kHashSlots = 8009;
+
+int HomeSlot(uint32_t key);
+int NextSlot(int slot);
+
+class THashTable {
+public:
+    THashTable();
+    void ClearSlots();
+    void StoreCode(uint32_t key, int code);
+    int16_t FindCode(uint32_t key) const;
+
+    std::unique_ptr<uint32_t[]> Slots;
+
+    static bool IsFree(uint32_t slot) { return (slot >> 12) == 0xFFFFF; }
+};
+
+class TGIFEncoder {
+public:
+    virtual ~TGIFEncoder() = default;
+
+    // Writes the minimum code size, the data sub-blocks and the terminator.
+    void EncodeFrame(platform::TStream& target, uint8_t bitsPerPixel, int32_t width, int32_t height,
+                     bool interlaced, const uint8_t* pixels, int32_t colorLimit);
+
+    static int16_t MaxCodeFor(int width) { return int16_t((1 << width) - 1); }
+
+    int32_t ColorLimit = 0;
+    uint8_t MinCodeSize = 0;
+    platform::TStream* Target = nullptr;
+    int32_t FrameWidth = 0, FrameHeight = 0;
+    bool IsInterlaced = false;
+    const uint8_t* PixelData = nullptr;
+    TGIFWriter* BlockWriter = nullptr;  // lives during EncodeFrame only
+    uint32_t BitBuffer = 0;
+    int32_t BitCount = 0;
+    bool ClearPending = false;
+    int32_t CodeWidth = 0;
+    int32_t StartCodeWidth = 0;
+    int16_t WidthLimit = 0;
+    int16_t ClearCode = 0;
+    int16_t EndCode = 0;
+    int16_t FirstFreeCode = 0;
+    const uint8_t* Cursor = nullptr;
+    int32_t Countdown = 0;
+    int32_t Row = 0;
+    int32_t InterlacePass = 0;
+
+protected:
+    virtual void EmitCode(int code);
+    virtual void EmitClear() = 0;
+    virtual void EncodePixels() = 0;
+
+    void PackCode(int code);
+    // The next pixel in GIF order; false after the last one.
+    bool NextPixel();
+    // Reads the pixel at Cursor and moves on; raises for a value outside the table.
+    uint8_t ReadPixel() {
+        const uint8_t p = *Cursor++;
+        if (p >= ColorLimit) throw GIFException(sColorNotInTable);
+        return p;
+    }
+};
+
+class TLZWEncoder : public TGIFEncoder {
+public:
+    int16_t CurrentCode = 0;
+    int16_t NextCode = 0;
+    std::unique_ptr<THashTable> Strings;
+
+protected:
+    void EmitCode(int code) override;
+    void EmitClear() override;
+    void EncodePixels() override;
+};
+
+}  // namespace gif

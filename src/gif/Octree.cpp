@@ -1,0 +1,125 @@
+#include "gif/Octree.h"
+
+#include "gif/DIB.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace gif {
+
+TColorQuantizer::TColorQuantizer(int maxColors, int colorBits) : maxColors_(maxColors), colorBits_(colorBits) {}
+
+TColorQuantizer::~TColorQuantizer() = default;
+
+void TColorQuantizer::ScanImage(TDIBReader& reader) {
+    const int width = reader.TargetBitmap.Width(), height = reader.TargetBitmap.Height();
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = reader.RowAddress(y);
+        for (int x = 0; x < width; ++x) InsertColor(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    }
+}
+
+void TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue) {
+    Insert(tree_, red, green, blue, 0);
+    while (leafCount_ > maxColors_) MergeDeepestNode();
+}
+
+void TColorQuantizer::Insert(std::unique_ptr<TOctreeNode>& slot, uint8_t red, uint8_t green, uint8_t blue,
+                             int level) {
+    if (!slot) {
+        slot = std::make_unique<TOctreeNode>();
+        if (level == colorBits_) {
+            slot->Leaf = true;
+            ++leafCount_;
+        } else {
+            slot->NextReducible = reducible_[size_t(level)];
+            reducible_[size_t(level)] = slot.get();
+        }
+    }
+    TOctreeNode& node = *slot;
+    if (node.Leaf) {
+        ++node.PixelCount;
+        node.RedSum += red;
+        node.GreenSum += green;
+        node.BlueSum += blue;
+        return;
+    }
+    const int shift = 7 - level;
+    const int child = 4 * ((red >> shift) & 1) + 2 * ((green >> shift) & 1) + ((blue >> shift) & 1);
+    Insert(node.Children[size_t(child)], red, green, blue, level + 1);
+}
+
+void TColorQuantizer::MergeDeepestNode() {
+    int level = colorBits_ - 1;
+    while (level > 0 && reducible_[size_t(level)] == nullptr) --level;
+    TOctreeNode* node = reducible_[size_t(level)];
+    if (node == nullptr) return;
+    reducible_[size_t(level)] = node->NextReducible;
+    int children = 0;
+    for (auto& child : node->Children) {
+        if (!child) continue;
+        node->PixelCount += child->PixelCount;
+        node->RedSum += child->RedSum;
+        node->GreenSum += child->GreenSum;
+        node->BlueSum += child->BlueSum;
+        child.reset();
+        ++children;
+    }
+    node->Leaf = true;
+    leafCount_ -= children - 1;
+}
+
+void TColorQuantizer::CollectLeafColors(platform::TRGBQuad* table, int& index) const {
+    if (tree_) Collect(*tree_, table, index);
+}
+
+void TColorQuantizer::Collect(const TOctreeNode& node, platform::TRGBQuad* table, int& index) {
+    if (node.Leaf) {
+        platform::TRGBQuad& entry = table[index++];
+        if (node.PixelCount > 0) {
+            entry.rgbRed = uint8_t(node.RedSum / node.PixelCount);
+            entry.rgbGreen = uint8_t(node.GreenSum / node.PixelCount);
+            entry.rgbBlue = uint8_t(node.BlueSum / node.PixelCount);
+        } else {
+            entry = platform::TRGBQuad{};
+        }
+        return;
+    }
+    for (const auto& child : node.Children)
+        if (child) Collect(*child, table, index);
+}
+
+platform::HPALETTE BuildOptimizedPalette(TDIBReader& reader, int count, int colorBits, bool systemColors) {
+    platform::TLogPalette log;
+    int offset = 0;
+    if (systemColors) {
+        log.palPalEntry.resize(256);
+        platform::TPaletteEntry stock[20];
+        platform::GetPaletteEntries(platform::GetStockObject(platform::DEFAULT_PALETTE), 0, 20, stock);
+        std::copy_n(stock, 10, log.palPalEntry.begin());
+        std::copy_n(stock + 10, 10, log.palPalEntry.begin() + 246);
+        count = 236;
+        offset = 10;
+    } else {
+        count = std::clamp(count, 1, 256);
+        log.palPalEntry.resize(size_t(count));
+    }
+    std::vector<platform::TRGBQuad> table(256);  // zero: black after the last leaf
+    {
+        TColorQuantizer quantizer(count, colorBits);
+        quantizer.ScanImage(reader);
+        int index = 0;
+        quantizer.CollectLeafColors(table.data(), index);
+    }
+    for (int i = 0; i < count; ++i)
+        log.palPalEntry[size_t(offset + i)] =
+            platform::TPaletteEntry{table[size_t(i)].rgbRed, table[size_t(i)].rgbGreen, table[size_t(i)].rgbBlue, 0};
+    return platform::CreatePalette(log);
+}
+
+platform::HPALETTE BuildOptimizedPaletteWithSystemColors(platform::TBitmap& source) {
+    TDIBReader reader(source, platform::pf24bit);
+    return BuildOptimizedPalette(reader, 256, 8, true);
+}
+
+}  // namespace gif

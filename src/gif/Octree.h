@@ -1,0 +1,58 @@
+// Octree colour quantizer: every pixel descends to a leaf of its own colour;
+// while there are too many leaves the deepest, most recently made inner node
+// absorbs its children. The leaves' average colours form the palette.
+#pragma once
+
+#include "platform/Graphics.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace gif {
+
+class TDIBReader;
+
+class TOctreeNode {
+public:
+    bool Leaf = false;
+    int32_t PixelCount = 0;
+    // 64-bit so that a leaf of any number of bright pixels cannot overflow.
+    int64_t RedSum = 0, GreenSum = 0, BlueSum = 0;
+    TOctreeNode* NextReducible = nullptr;
+    // Owned; destroyed from child 7 down to child 0.
+    std::array<std::unique_ptr<TOctreeNode>, 8> Children;
+};
+
+class TColorQuantizer {
+public:
+    TColorQuantizer(int maxColors, int colorBits);
+    ~TColorQuantizer();
+    TColorQuantizer(const TColorQuantizer&) = delete;
+    TColorQuantizer& operator=(const TColorQuantizer&) = delete;
+
+    void ScanImage(TDIBReader& reader);
+    // Writes each leaf's average colour from table[index] on, in tree order.
+    void CollectLeafColors(platform::TRGBQuad* table, int& index) const;
+
+    int32_t LeafCount() const { return leafCount_; }
+    void InsertColor(uint8_t red, uint8_t green, uint8_t blue);
+
+private:
+    void Insert(std::unique_ptr<TOctreeNode>& slot, uint8_t red, uint8_t green, uint8_t blue, int level);
+    void MergeDeepestNode();
+    static void Collect(const TOctreeNode& node, platform::TRGBQuad* table, int& index);
+
+    std::unique_ptr<TOctreeNode> tree_;
+    int32_t leafCount_ = 0;
+    std::array<TOctreeNode*, 8> reducible_{};
+    int32_t maxColors_;
+    int32_t colorBits_;
+};
+
+// A palette of count leaf colours (black after the last leaf), or with
+// system colours 256 entries: 10 stock colours, 236 leaf colours, 10 stock.
+platform::HPALETTE BuildOptimizedPalette(TDIBReader& reader, int count, int colorBits, bool systemColors);
+platform::HPALETTE BuildOptimizedPaletteWithSystemColors(platform::TBitmap& source);
+
+}  // namespace gif

@@ -1,0 +1,76 @@
+// Byte streams: one write path for every byte the GIF library produces, so
+// tests write into memory and a file is just one more stream.
+#pragma once
+
+#include "platform/Persistent.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class TSeekOrigin { Beginning, Current, End };
+
+class TStream : public TObject {
+public:
+    std::string ClassName() const override { return "TStream"; }
+
+    // Plain operations: return the number of bytes actually moved.
+    virtual int64_t Read(void* buffer, int64_t count) = 0;
+    virtual int64_t Write(const void* buffer, int64_t count) = 0;
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+
+    // Buffer operations: fail with "Stream write error" / "Stream read error"
+    // unless every byte is moved.
+    void WriteBuffer(const void* buffer, int64_t count);
+    void ReadBuffer(void* buffer, int64_t count);
+
+    int64_t Position() { return Seek(0, TSeekOrigin::Current); }
+    void SetPosition(int64_t position) { Seek(position, TSeekOrigin::Beginning); }
+    int64_t Size();
+};
+
+// A file on disk. Create mode empties or creates the file; read mode opens an
+// existing file and takes an advisory lock that keeps other lock-aware writers
+// out while it is open (the nearest thing to a deny-write share mode here).
+class TFileStream : public TStream {
+public:
+    enum Mode { fmCreate, fmOpenRead, fmOpenReadWrite };
+
+    TFileStream(const std::string& path, Mode mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    std::string ClassName() const override { return "TFileStream"; }
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+
+    const std::string& FileName() const { return path_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// A growable block of memory.
+class TMemoryStream : public TStream {
+public:
+    std::string ClassName() const override { return "TMemoryStream"; }
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+
+    const std::vector<uint8_t>& Bytes() const { return data_; }
+    void Clear() { data_.clear(); pos_ = 0; }
+    void LoadFromBytes(std::vector<uint8_t> bytes) { data_ = std::move(bytes); pos_ = 0; }
+
+private:
+    std::vector<uint8_t> data_;
+    int64_t pos_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,198 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace platform;
+using testing_support::HandMadeBMP;
+using testing_support::Rgb;
+
+namespace {
+
+// A stream that takes at most `room` bytes in all.
+class ShortStream : public TStream {
+public:
+    explicit ShortStream(int64_t room) : room_(room) {}
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void*, int64_t count) override {
+        const int64_t n = std::min(count, room_);
+        room_ -= n;
+        return n;
+    }
+    int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
+
+private:
+    int64_t room_;
+};
+
+std::unique_ptr<TBitmap> LoadBMP(const std::vector<uint8_t>& bytes) {
+    TMemoryStream stream;
+    stream.LoadFromBytes(bytes);
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->LoadFromStream(stream);
+    return bitmap;
+}
+
+}  // namespace
+
+TEST(Streams, BufferWriteFailsOnShortCountPlainWriteReportsIt) {
+    ShortStream stream(5);
+    const uint8_t data[8] = {};
+    EXPECT_EQ(stream.Write(data, 3), 3);
+    try {
+        stream.WriteBuffer(data, 8);
+        FAIL() << "no exception";
+    } catch (const EWriteError& e) {
+        EXPECT_STREQ(e.what(), "Stream write error");
+    }
+}
+
+TEST(Streams, FileCreateErrorNamesPathAndReason) {
+    try {
+        TFileStream stream("/nonexistent-dir/x.gif", TFileStream::fmCreate);
+        FAIL() << "no exception";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file \"/nonexistent-dir/x.gif\". No such file or directory");
+    }
+    EXPECT_THROW(TFileStream("/nonexistent-dir/x.gif", TFileStream::fmOpenRead), EFOpenError);
+}
+
+TEST(Streams, MemoryStreamReadsBackWhatWasWritten) {
+    TMemoryStream stream;
+    stream.WriteBuffer("abcdef", 6);
+    stream.SetPosition(2);
+    char buffer[8] = {};
+    EXPECT_EQ(stream.Read(buffer, 8), 4);
+    EXPECT_STREQ(buffer, "cdef");
+    EXPECT_EQ(stream.Size(), 6);
+}
+
+TEST(Persistent, DefaultCopyFromNamesBothClasses) {
+    TBitmap bitmap;
+    TMetafile metafile;
+    try {
+        metafile.Assign(&bitmap);
+        FAIL() << "no exception";
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "Cannot assign a TBitmap to a TMetafile");
+    }
+}
+
+TEST(Palettes, NearestIndexUsesSquaredDistanceAndLowestIndexOnTie) {
+    TLogPalette log;
+    log.palPalEntry = {{10, 0, 0, 0}, {0, 0, 0, 0}, {20, 0, 0, 0}, {0, 0, 0, 0}};
+    HPALETTE palette = CreatePalette(log);
+    EXPECT_EQ(GetNearestPaletteIndex(palette, Rgb(15, 0, 0)), 0u);  // 10 and 20 tie
+    EXPECT_EQ(GetNearestPaletteIndex(palette, Rgb(1, 0, 0)), 1u);   // 1 and 3 are equal: 1 wins
+    EXPECT_EQ(GetNearestPaletteIndex(palette, Rgb(19, 5, 0)), 2u);
+    EXPECT_EQ(GetPaletteEntries(palette, 0, 0, nullptr), 4u);
+    TPaletteEntry two[2];
+    EXPECT_EQ(GetPaletteEntries(palette, 3, 2, two), 1u);
+    EXPECT_TRUE(DeleteObject(palette));
+    EXPECT_EQ(GetNearestPaletteIndex(nullptr, 0), CLR_INVALID);
+}
+
+TEST(Palettes, StockAndHalftonePalettes) {
+    HPALETTE stock = GetStockObject(DEFAULT_PALETTE);
+    ASSERT_EQ(GetPaletteEntries(stock, 0, 0, nullptr), 20u);
+    TPaletteEntry e[20];
+    GetPaletteEntries(stock, 0, 20, e);
+    EXPECT_EQ(e[0].peRed + e[0].peGreen + e[0].peBlue, 0);
+    EXPECT_EQ(e[19].peRed & e[19].peGreen & e[19].peBlue, 255);
+    EXPECT_TRUE(DeleteObject(stock));  // shared: stays usable
+    EXPECT_EQ(GetPaletteEntries(stock, 0, 0, nullptr), 20u);
+
+    HDC screen = GetDC(nullptr);
+    HPALETTE halftone = CreateHalftonePalette(screen);
+    ReleaseDC(nullptr, screen);
+    EXPECT_GT(GetPaletteEntries(halftone, 0, 0, nullptr), 0u);
+    EXPECT_LE(GetPaletteEntries(halftone, 0, 0, nullptr), 256u);
+    DeleteObject(halftone);
+}
+
+// Each bit depth, bottom-up and top-down: pixel (x, y) must come out where it was drawn.
+class BMPLoad : public ::testing::TestWithParam<std::tuple<int, bool>> {};
+
+TEST_P(BMPLoad, RowsAndPixelsLandTopRowFirst) {
+    const auto [bits, topDown] = GetParam();
+    const int width = 13, height = 5;
+    std::vector<TRGBQuad> table;
+    if (bits <= 8)
+        for (int i = 0; i < (1 << bits); ++i) table.push_back(TRGBQuad{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3), 0});
+    auto value = [&](int x, int y) -> uint32_t {
+        if (bits <= 8) return uint32_t((x + 3 * y) % (1 << bits));
+        return uint32_t(x * 10) | (uint32_t(y * 40) << 8) | (200u << 16);  // blue, green, red bytes
+    };
+    auto bitmap = LoadBMP(HandMadeBMP(width, height, bits, topDown, table, value));
+    ASSERT_EQ(bitmap->Width(), width);
+    ASSERT_EQ(bitmap->Height(), height);
+    EXPECT_EQ(TBitmap::BitsOf(bitmap->PixelFormat()), bits);
+    EXPECT_EQ(bitmap->HandleType(), bmDIB);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t v = value(x, y);
+            ColorKey expected;
+            if (bits <= 8) {
+                expected = Rgb(table[v].rgbRed, table[v].rgbGreen, table[v].rgbBlue);
+            } else {
+                expected = Rgb(200, y * 40, x * 10);
+            }
+            ASSERT_EQ(bitmap->Pixel(x, y), expected) << "at " << x << "," << y;
+        }
+    if (bits <= 8) {
+        EXPECT_EQ(bitmap->ColorTable().size(), table.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, BMPLoad,
+                         ::testing::Combine(::testing::Values(1, 4, 8, 24, 32), ::testing::Bool()));
+
+TEST(BMPLoad, KeepsAShortColourTableAndRefusesBadFiles) {
+    std::vector<TRGBQuad> table(20);
+    auto bitmap = LoadBMP(HandMadeBMP(4, 4, 8, false, table, [](int x, int) { return uint32_t(x); }));
+    EXPECT_EQ(bitmap->ColorTable().size(), 20u);
+
+    std::vector<uint8_t> truncated = HandMadeBMP(40, 40, 24, false, {}, [](int, int) { return 0u; });
+    truncated.resize(200);
+    EXPECT_THROW(LoadBMP(truncated), EReadError);
+    std::vector<uint8_t> notBmp(100, 'x');
+    EXPECT_THROW(LoadBMP(notBmp), EInvalidGraphic);
+    std::vector<uint8_t> huge = HandMadeBMP(2, 2, 24, false, {}, [](int, int) { return 0u; });
+    huge[18] = 0xFF, huge[19] = 0xFF, huge[20] = 0xFF, huge[21] = 0x7F;  // width 2^31 - 1
+    EXPECT_THROW(LoadBMP(huge), EInvalidGraphic);
+}
+
+TEST(Bitmap, ScanLinesAndFormatConversion) {
+    auto bitmap = testing_support::MakeBitmap(3, 2, pfDevice, [](int x, int y) { return Rgb(x * 50, y * 100, 7); });
+    EXPECT_EQ(bitmap->HandleType(), bmDDB);
+    EXPECT_EQ(bitmap->RowBytes(), 12);
+    EXPECT_THROW(bitmap->ScanLine(2), EInvalidGraphicOperation);
+    try {
+        bitmap->ScanLine(-1);
+    } catch (const EInvalidGraphicOperation& e) {
+        EXPECT_STREQ(e.what(), "Scan line index out of range");
+    }
+    bitmap->SetPixelFormat(pf24bit);
+    EXPECT_EQ(bitmap->RowBytes(), 12);  // 9 bytes padded to 12
+    const uint8_t* row1 = bitmap->ScanLine(1);
+    EXPECT_EQ(row1[3], 7);    // blue
+    EXPECT_EQ(row1[4], 100);  // green
+    EXPECT_EQ(row1[5], 50);   // red
+    for (TPixelFormat f : {pf32bit, pf16bit, pf15bit, pf24bit}) bitmap->SetPixelFormat(f);
+    // Five bits per channel keep the top bits and repeat them below.
+    EXPECT_EQ(bitmap->Pixel(2, 1), Rgb(99, 99, 0));
+    EXPECT_EQ(bitmap->Pixel(0, 0), Rgb(0, 0, 0));
+}
+
+TEST(Bitmap, WideningAnIndexedFormatKeepsIndexes) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(pf1bit);
+    bitmap->SetSize(9, 2);
+    bitmap->SetColorTable({TRGBQuad{0, 0, 255, 0}, TRGBQuad{255, 0, 0, 0}});
+    bitmap->SetPixel(8, 1, Rgb(0, 0, 255));
+    bitmap->SetPixelFormat(pf8bit);
+    EXPECT_EQ(bitmap->ScanLine(1)[8], 1);
+    EXPECT_EQ(bitmap->ScanLine(1)[7], 0);
+    EXPECT_EQ(bitmap->ColorTable().size(), 2u);
+}
