@@ -124,8 +124,9 @@ void TBitmap::SetSize(int width, int height) {
     const int newStride = RowBytesFor(width, BitsPerPixel());
     std::vector<uint8_t> bits(size_t(newStride) * size_t(height), 0);
     const int copyBytes = std::min(newStride, RowBytes());
-    for (int y = 0; y < std::min(height, height_); ++y)
-        std::memcpy(bits.data() + size_t(y) * newStride, ScanLine(y), size_t(copyBytes));
+    if (copyBytes > 0)
+        for (int y = 0; y < std::min(height, height_); ++y)
+            std::memcpy(bits.data() + size_t(y) * newStride, ScanLine(y), size_t(copyBytes));
     bits_ = std::move(bits);
     width_ = width;
     height_ = height;
