@@ -1,0 +1,29 @@
+// The application's default error handler and the one round of pending
+// events the page loop lets run.
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+namespace app {
+
+// "Pagelux": the task bar title and the caption of error boxes.
+inline const char* const kApplicationTitle = "Pagelux";
+
+// The message as the error box shows it: a full stop is added when the
+// message does not end with one and its last character sorts after it.
+QString ErrorBoxText(const QString& message);
+
+// Shows the message in a modal error box captioned "Pagelux". Tests and the
+// batch mode replace it.
+extern std::function<void(const QString&)> ShowError;
+
+// Runs a handler as an event handler runs: an exception that leaves it goes
+// to ShowError, and the program goes on.
+void RunHandler(const std::function<void()>& handler);
+
+QString MessageOf(const std::exception& error);
+
+}  // namespace app

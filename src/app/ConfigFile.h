@@ -1,0 +1,21 @@
+// config.ini: text lines ending in CR LF, written in UTF-8 through a
+// temporary file renamed over the old one; a line that is not valid UTF-8 is
+// read as windows-1251, so files from the original platform still load.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace app {
+
+// Raises platform::EFOpenError naming the path and the reason.
+QStringList ReadConfigLines(const QString& path);
+// Raises platform::EFCreateError naming the path and the reason; the old
+// file is left as it was.
+void WriteConfigLines(const QString& path, const QStringList& lines);
+
+// The platform's whole-number reading: optional sign and digits only.
+// Raises platform::EConvertError "'<text>' is not a valid integer value".
+int StrToInt(const QString& text);
+
+}  // namespace app

@@ -1,0 +1,28 @@
+// Documents: reading a .txt or .rtf file into the editor's rich text, and
+// writing the editor's text back as RTF or plain UTF-8 text.
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <optional>
+
+class QTextDocument;
+
+namespace app {
+
+// Raises platform::EFOpenError when the file cannot be read; the document is
+// touched only after the whole file has been read. RTF is read as RTF,
+// anything else as plain text (see DecodePlainText). Returns the background
+// colour an RTF file gives.
+std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileName);
+
+// Writes through a temporary file renamed over the target, so a failed save
+// leaves an existing file as it was. Raises platform::EFCreateError.
+void SaveDocument(const QTextDocument& document, const QString& fileName, bool rtf,
+                  std::optional<QColor> background = std::nullopt);
+
+QByteArray ReadFileBytes(const QString& fileName);
+void WriteFileAtomically(const QString& fileName, const QByteArray& bytes);
+
+}  // namespace app

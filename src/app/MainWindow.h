@@ -1,0 +1,102 @@
+// The main window: a rich text editor under a dock of three tool bars. Its
+// editor area is what the page capture loop photographs.
+#pragma once
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontComboBox>
+#include <QToolBar>
+#include <QWidget>
+
+#include <functional>
+
+#include "RichEdit.h"
+#include "Widgets.h"
+
+namespace platform {
+class TBitmap;
+}
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+    TAdvDockPanel* AdvDockPanel1;
+    QToolBar* AdvToolBar1;
+    QToolBar* AdvToolBar2;
+    QToolBar* AdvToolBar3;
+    TAdvGlowButton* AdvGlowButton8;   // Open
+    TAdvGlowButton* AdvGlowButton9;   // Save
+    TAdvGlowButton* AdvGlowButton12;  // Settings
+    TAdvGlowButton* AdvGlowButton7;   // hidden: the page capture loop
+    QFontComboBox* AdvFontSelector1;
+    QComboBox* AdvOfficeFontSizeSelector1;
+    TAdvGlowButton* AdvGlowButton2;  // bold
+    TAdvGlowButton* AdvGlowButton3;  // italic
+    TAdvGlowButton* AdvGlowButton1;  // underline
+    TAdvGlowButton* AdvGlowButton5;  // align left
+    TAdvGlowButton* AdvGlowButton6;  // centre
+    TAdvGlowButton* AdvGlowButton4;  // align right
+    TAdvOfficeColorSelector* AdvOfficeColorSelector1;  // editor background
+    TAdvOfficeColorSelector* AdvOfficeColorSelector2;  // text colour
+    TAdvGlowButton* AdvGlowButton11;  // Settings
+    TRichEdit* RichEdit1;
+    QFileDialog* OpenDialog1;
+    QFileDialog* SaveDialog1;
+
+    // Looks of the window.
+    void StartupLook();
+    void CaptureLayout(int width, int height);
+    void RestoredLook();
+    bool Frameless() const;
+
+    // Convert after Apply: checks the page size, returns the window to the
+    // start-up look, makes the capture layout and runs the page loop.
+    void ConvertPages();
+    // The page capture loop.
+    void AdvGlowButton7Click();
+
+    // File commands.
+    void AdvGlowButton8Click();
+    bool OpenDialog1CanClose(const QString& fileName);
+    void AdvGlowButton9Click();
+    void AdvGlowButton11Click();
+    void AdvGlowButton12Click();
+    // Replaces the editor's content with the file's (RTF or plain text).
+    void LoadDocument(const QString& fileName);
+    // Writes the editor's text as RTF or as plain UTF-8 text.
+    void SaveDocument(const QString& fileName, bool rtf);
+
+    // Formatting commands.
+    void AdvFontSelector1Select();
+    void AdvOfficeFontSizeSelector1Select();
+    void AdvGlowButton2Click();
+    void AdvGlowButton3Click();
+    void AdvGlowButton1Click();
+    void AdvGlowButton5Click();
+    void AdvGlowButton6Click();
+    void AdvGlowButton4Click();
+    void AdvOfficeColorSelector2SelectColor();
+    void AdvOfficeColorSelector1SelectColor();
+
+    // The screen rectangle of the page, or the window itself rendered where
+    // the platform gives no screen pixels.
+    void CapturePage(platform::TBitmap& bitmap);
+
+    // Dialog runners; tests replace them. Empty means cancelled.
+    std::function<QString()> RunOpenDialog;
+    std::function<QString()> RunSaveDialog;
+
+signals:
+    void PageWritten(const QString& path, int pagesInThisConversion);
+
+private:
+    void BuildToolBars();
+    void ToggleStyle(TAdvGlowButton* button);
+    void Centre();
+    void SetOuterSize(int width, int height);
+    int pagesThisConversion_ = 0;
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,149 @@
+#include "SettingsWindow.h"
+
+#include "Application.h"
+#include "ConfigFile.h"
+#include "ConversionSettings.h"
+#include "MainWindow.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+template <typename T>
+T* Place(T* widget, const QString& name, int left, int top, int width = 0, int height = 0) {
+    widget->setObjectName(name);
+    if (width > 0)
+        widget->setGeometry(left, top, width, height);
+    else {
+        widget->move(left, top);
+        widget->adjustSize();
+    }
+    return widget;
+}
+
+}  // namespace
+
+TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName("Form2");
+    setWindowTitle(QString::fromUtf8("Настройки"));
+    setFixedSize(272, 346);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(197, 210, 223));
+    setPalette(p);
+    QFont font("Tahoma");
+    font.setPixelSize(11);
+    setFont(font);
+    configPath_ = QCoreApplication::applicationDirPath() + "/config.ini";
+
+    auto label = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
+    Label1 = Place(label("Размер изображений: "), "Label1", 16, 16);
+    RadioButton1 = Place(new QRadioButton(QString::fromUtf8("240 x 320 (полный экран телефона)"), this), "RadioButton1",
+                         16, 48, 273, 17);
+    RadioButton2 = Place(new QRadioButton(QString::fromUtf8("226 x 218 (окно просмотра Image Viewer)"), this),
+                         "RadioButton2", 16, 72, 273, 17);
+    RadioButton3 = Place(new QRadioButton(QString::fromUtf8("Другой"), this), "RadioButton3", 16, 96, 65, 17);
+    AdvSpinEdit1 = Place(new TAdvSpinEdit("AdvSpinEdit1", 1, this), "AdvSpinEdit1", 80, 95, 49, 22);
+    Label3 = Place(label("х"), "Label3", 136, 96);
+    AdvSpinEdit2 = Place(new TAdvSpinEdit("AdvSpinEdit2", 1, this), "AdvSpinEdit2", 152, 95, 49, 22);
+    Label4 = Place(label("Имя серии снимков:"), "Label4", 16, 136);
+    Edit1 = Place(new QLineEdit(this), "Edit1", 16, 160, 241, 21);
+    Label2 = Place(label("Папка сохранения:"), "Label2", 16, 192);
+    AdvDirectoryEdit1 = Place(new TAdvDirectoryEdit("AdvDirectoryEdit1", this), "AdvDirectoryEdit1", 16, 216, 241, 21);
+    Label5 = Place(label("Скорость:"), "Label5", 16, 248);
+    Label6 = Place(label("1 стр. за "), "Label6", 16, 272);
+    AdvSpinEdit3 = Place(new TAdvSpinEdit("AdvSpinEdit3", 100, this), "AdvSpinEdit3", 72, 271, 49, 22);
+    Label7 = Place(label("мсек."), "Label7", 136, 272);
+    AdvGlowButton2 = Place(new QPushButton(QString::fromUtf8("Применить"), this), "AdvGlowButton2", 39, 304, 98, 25);
+    AdvGlowButton1 = Place(new QPushButton(QString::fromUtf8("Преобразовать"), this), "AdvGlowButton1", 144, 304, 113, 25);
+    AdvGlowButton2->setCheckable(true);
+    AdvGlowButton1->setCheckable(true);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName("Memo1");
+    Memo1->hide();
+    Memo1->setPlainText("[config]");
+    LabelPages = Place(new QLabel(this), "LabelPages", 16, 331, 241, 14);
+    RadioButton1->setChecked(true);
+
+    setTabOrder(RadioButton1, RadioButton2);
+    setTabOrder(RadioButton2, RadioButton3);
+    setTabOrder(RadioButton3, AdvDirectoryEdit1);
+    setTabOrder(AdvDirectoryEdit1, AdvSpinEdit1);
+    setTabOrder(AdvSpinEdit1, AdvSpinEdit2);
+    setTabOrder(AdvSpinEdit2, Edit1);
+    setTabOrder(Edit1, AdvGlowButton2);
+    setTabOrder(AdvGlowButton2, AdvGlowButton1);
+    setTabOrder(AdvGlowButton1, AdvSpinEdit3);
+
+    connect(AdvGlowButton2, &QPushButton::clicked, this, [this] { app::RunHandler([this] { AdvGlowButton2Click(); }); });
+    connect(AdvGlowButton1, &QPushButton::clicked, this, [this] { app::RunHandler([this] { AdvGlowButton1Click(); }); });
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    if (!centred_) {
+        centred_ = true;
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
+    }
+    app::RunHandler([this] { FormShow(); });
+}
+
+QStringList TForm2::MemoLines() const { return Memo1->toPlainText().split('\n'); }
+
+void TForm2::SetMemoLines(const QStringList& lines) { Memo1->setPlainText(lines.join('\n')); }
+
+void TForm2::FormShow() {
+    SetMemoLines(app::ReadConfigLines(configPath_));
+    const QStringList lines = MemoLines();
+    auto line = [&](int i) { return i < lines.size() ? lines[i] : QString(); };
+    if (line(1) == "a") RadioButton1->setChecked(true);
+    if (line(1) == "b") RadioButton2->setChecked(true);
+    if (!line(2).isEmpty()) {
+        RadioButton3->setChecked(true);
+        AdvSpinEdit1->setValue(app::StrToInt(line(1)));
+        AdvSpinEdit2->setValue(app::StrToInt(line(2)));
+    }
+    Edit1->setText(line(3));
+    AdvDirectoryEdit1->SetText(line(4));
+}
+
+void TForm2::AdvGlowButton2Click() {
+    QStringList lines{"[config]"};
+    if (RadioButton1->isChecked()) {
+        lines << "a" << "";
+        ConversionSettings.PageWidth = 240;
+        ConversionSettings.PageHeight = 320;
+    }
+    if (RadioButton2->isChecked()) {
+        lines << "b" << "";
+        ConversionSettings.PageWidth = 226;
+        ConversionSettings.PageHeight = 218;
+    }
+    if (RadioButton3->isChecked()) {
+        lines << QString::number(AdvSpinEdit1->value()) << QString::number(AdvSpinEdit2->value());
+        ConversionSettings.PageWidth = AdvSpinEdit1->value();
+        ConversionSettings.PageHeight = AdvSpinEdit2->value();
+    }
+    lines << Edit1->text() << AdvDirectoryEdit1->Text();
+    SetMemoLines(lines);
+    app::WriteConfigLines(configPath_, MemoLines());
+    ConversionSettings.SeriesName = Edit1->text().toStdString();
+    ConversionSettings.SaveFolder = AdvDirectoryEdit1->Text().toStdString();
+    ConversionSettings.PageDelayMs = AdvSpinEdit3->value();
+}
+
+void TForm2::AdvGlowButton1Click() {
+    AdvGlowButton2Click();
+    Form1->ConvertPages();
+}
+
+void TForm2::ShowPagesWritten(int pages) {
+    LabelPages->setText(pages > 0 ? QString::fromUtf8("Записано страниц: %1").arg(pages) : QString());
+}

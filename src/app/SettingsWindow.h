@@ -1,0 +1,59 @@
+// The settings window: page size, series name, folder and speed of a
+// conversion, kept in config.ini beside the executable; Apply and Convert.
+#pragma once
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWidget>
+
+#include "Widgets.h"
+
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm2(QWidget* parent = nullptr);
+
+    QLabel* Label1;
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    QRadioButton* RadioButton3;
+    TAdvSpinEdit* AdvSpinEdit1;
+    QLabel* Label3;
+    TAdvSpinEdit* AdvSpinEdit2;
+    QLabel* Label4;
+    QLineEdit* Edit1;
+    QLabel* Label2;
+    TAdvDirectoryEdit* AdvDirectoryEdit1;
+    QLabel* Label5;
+    QLabel* Label6;
+    TAdvSpinEdit* AdvSpinEdit3;
+    QLabel* Label7;
+    QPushButton* AdvGlowButton2;  // Apply
+    QPushButton* AdvGlowButton1;  // Convert
+    QPlainTextEdit* Memo1;        // the lines of config.ini
+    QLabel* LabelPages;           // pages written by the running conversion
+
+    // Loads config.ini into the controls; runs each time the window is shown.
+    void FormShow();
+    // Apply: writes config.ini and fills the conversion settings.
+    void AdvGlowButton2Click();
+    // Convert: Apply, then the page conversion in the main window.
+    void AdvGlowButton1Click();
+
+    QString ConfigPath() const { return configPath_; }
+    void SetConfigPath(const QString& path) { configPath_ = path; }
+    void ShowPagesWritten(int pages);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QStringList MemoLines() const;
+    void SetMemoLines(const QStringList& lines);
+    QString configPath_;
+    bool centred_ = false;
+};
+
+extern TForm2* Form2;

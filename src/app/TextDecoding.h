@@ -1,0 +1,21 @@
+// Reading text files: plain text in UTF-8 (with or without a byte order
+// mark), UTF-16 with a byte order mark, or else windows-1251, the 8-bit code
+// page of the program's Russian setting. Line ends LF, CRLF and CR.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace app {
+
+// The text with every line end turned into '\n'.
+QString DecodePlainText(const QByteArray& bytes);
+
+// Bytes of an 8-bit code page (such as "CP1251") through iconv.
+QString DecodeCodePage(const QByteArray& bytes, const char* codePage);
+QByteArray EncodeCodePage(const QString& text, const char* codePage);
+
+// Valid UTF-8 decodes; anything else reads as windows-1251.
+QString DecodeUtf8OrCp1251(const QByteArray& bytes);
+
+}  // namespace app
