@@ -16,6 +16,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <QElapsedTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <cstring>
@@ -223,7 +225,10 @@ void TForm1::StartupLook() {
     if (!Frameless()) {
         const bool visible = isVisible();
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-        if (visible) show();
+        if (visible) {
+            show();
+            WaitUntilExposed();
+        }
     }
     AdvDockPanel1->show();
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -263,6 +268,8 @@ void TForm1::ConvertPages() {
         throw gif::GIFException("The page size " + std::to_string(width) + " x " + std::to_string(height) +
                                 " cannot be converted: width and height must be from 1 to 65535 pixels");
     StartupLook();
+    // Every conversion covers the whole text, from its first line.
+    RichEdit1->verticalScrollBar()->setValue(0);
     ConversionSettings.PrevPageSize = 1;
     ConversionSettings.CurPageSize = 2;
     ConversionSettings.PagesIdentical = false;
@@ -271,15 +278,36 @@ void TForm1::ConvertPages() {
     AdvGlowButton7Click();
 }
 
+namespace {
+
+// Platforms without a screen to read pixels from.
+bool ScreenHasPixels() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != "offscreen" && platform != "minimal";
+}
+
+}  // namespace
+
+void TForm1::WaitUntilExposed() {
+    // A window made anew (its frame changed) shows only once the platform
+    // has exposed it; only window-system events run meanwhile.
+    QElapsedTimer timer;
+    timer.start();
+    while (windowHandle() != nullptr && !windowHandle()->isExposed() && timer.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+}
+
 void TForm1::CapturePage(platform::TBitmap& bitmap) {
     const int width = bitmap.Width(), height = bitmap.Height();
     if (width == 0 || height == 0) return;
-    // Paint now, so the capture shows the current text.
-    repaint();
-    const QPoint corner = frameGeometry().topLeft();
     QImage image;
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        image = screen->grabWindow(0, corner.x(), corner.y(), width, height).toImage();
+    if (ScreenHasPixels()) {
+        // Paint now, so the capture shows the current text.
+        repaint();
+        const QPoint corner = frameGeometry().topLeft();
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            image = screen->grabWindow(0, corner.x(), corner.y(), width, height).toImage();
+    }
     if (image.isNull() || image.width() < width || image.height() < height) {
         image = QImage(width, height, QImage::Format_RGB32);
         image.fill(Qt::black);

@@ -95,6 +95,7 @@ private:
     void BuildToolBars();
     void ToggleStyle(TAdvGlowButton* button);
     void Centre();
+    void WaitUntilExposed();
     void SetOuterSize(int width, int height);
     int pagesThisConversion_ = 0;
 };

@@ -72,8 +72,8 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixe
 
     setTabOrder(RadioButton1, RadioButton2);
     setTabOrder(RadioButton2, RadioButton3);
-    setTabOrder(RadioButton3, AdvDirectoryEdit1);
-    setTabOrder(AdvDirectoryEdit1, AdvSpinEdit1);
+    setTabOrder(RadioButton3, AdvDirectoryEdit1->Edit());
+    setTabOrder(AdvDirectoryEdit1->Edit(), AdvSpinEdit1);
     setTabOrder(AdvSpinEdit1, AdvSpinEdit2);
     setTabOrder(AdvSpinEdit2, Edit1);
     setTabOrder(Edit1, AdvGlowButton2);

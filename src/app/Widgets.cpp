@@ -153,6 +153,7 @@ TAdvDirectoryEdit::TAdvDirectoryEdit(const QString& name, QWidget* parent) : QWi
     browse->setObjectName(name + "Browse");
     browse->setText("...");
     browse->setFixedWidth(21);
+    browse->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(edit_);
     layout->addWidget(browse);
     setFocusProxy(edit_);

@@ -1,0 +1,57 @@
+// Shared set-up of the window tests: both windows, a config.ini and a page
+// folder of their own, and error boxes recorded instead of shown.
+#pragma once
+
+#include "Application.h"
+#include "ConversionSettings.h"
+#include "MainWindow.h"
+#include "SettingsWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+struct WindowFixture {
+    QTemporaryDir dir;
+    QStringList errors;
+
+    void Create() {
+        app::ShowError = [this](const QString& m) { errors.append(m); };
+        Form1 = new TForm1;
+        Form2 = new TForm2;
+        Form2->SetConfigPath(dir.filePath("config.ini"));
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    }
+    void Destroy() {
+        delete Form2;
+        delete Form1;
+        Form1 = nullptr;
+        Form2 = nullptr;
+    }
+    void WriteConfig(const QByteArray& bytes) {
+        QFile file(dir.filePath("config.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray ReadConfig() {
+        QFile file(dir.filePath("config.ini"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Settings for a conversion into a fresh folder.
+    QString PrepareConversion(const QString& series, int width = 240, int height = 320) {
+        const QString folder = dir.filePath("pages-" + series + QString::number(++folders_));
+        QDir().mkpath(folder);
+        Form2->RadioButton3->setChecked(true);
+        Form2->AdvSpinEdit1->setValue(width);
+        Form2->AdvSpinEdit2->setValue(height);
+        Form2->Edit1->setText(series);
+        Form2->AdvDirectoryEdit1->SetText(folder);
+        Form2->AdvSpinEdit3->setValue(0);
+        return folder;
+    }
+
+private:
+    int folders_ = 0;
+};
