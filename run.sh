@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs Pagelux with the given arguments.
+# On a machine without a display and without arguments it converts the
+# bundled sample text and says where the pages went.
 set -euo pipefail
 PAGELUX_ROOT=$(cd "$(dirname "$0")" && pwd)
-source "$PAGELUX_ROOT/scripts/setup.sh"
-pagelux_install_missing
-pagelux_build "$PAGELUX_ROOT/build"
-if [ -x "$PAGELUX_ROOT/build/src/app/pagelux" ]; then
-  exec "$PAGELUX_ROOT/build/src/app/pagelux" "$@"
+if [ -z "${PAGELUX_SKIP_SETUP:-}" ]; then
+  source "$PAGELUX_ROOT/scripts/setup.sh"
+  pagelux_install_missing
+  pagelux_build "$PAGELUX_ROOT/build"
 fi
-echo "The Pagelux program arrives with the next step; the GIF encoder is ready:"
-exec "$PAGELUX_ROOT/build/pagelux-gif" "${@:---help}"
+pagelux="$PAGELUX_ROOT/build/src/app/pagelux"
+if [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  out="$PAGELUX_ROOT/out/sample"
+  mkdir -p "$out"
+  echo "No display: converting the bundled sample text into $out"
+  "$pagelux" --convert "$PAGELUX_ROOT/samples/sample.txt" --folder "$out"
+  echo "The pages are in $out"
+  exit 0
+fi
+exec "$pagelux" "$@"
