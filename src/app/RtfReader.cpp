@@ -76,7 +76,10 @@ public:
         states_.push_back(State{});
         while (at_ < data_.size()) Step();
         Flush();
-        cursor_.setBlockFormat(BlockFormat());
+        // The last paragraph has no mark: it keeps the properties of its text.
+        QTextBlockFormat last;
+        last.setAlignment(lastAlignment_);
+        cursor_.setBlockFormat(last);
         // A last paragraph mark ends the last paragraph; it opens no empty one.
         if (document_.blockCount() > 1 && document_.lastBlock().length() <= 1) {
             QTextCursor last(document_.lastBlock());
@@ -252,6 +255,7 @@ private:
         if (!text_.isEmpty() && !(textState_ == FormatKey())) Flush();
         if (text_.isEmpty()) textState_ = FormatKey();
         text_ += text;
+        lastAlignment_ = Current().alignment;
     }
 
     // What decides a run's format.
@@ -300,6 +304,7 @@ private:
         cursor_.setBlockFormat(BlockFormat());
         const QTextCharFormat format = CharFormat(FormatKey());
         cursor_.insertBlock(BlockFormat(), format);
+        lastAlignment_ = Current().alignment;
     }
 
     void EndFontEntry() {
@@ -434,6 +439,7 @@ private:
     QByteArray bytes_;
     QString text_;
     Key textState_{};
+    Qt::Alignment lastAlignment_ = Qt::AlignLeft | Qt::AlignAbsolute;
 };
 
 }  // namespace
