@@ -39,6 +39,7 @@ bool HasDisplay() {
 // Writes pictures of both windows, for the README.
 int Screenshots(const QString& folder) {
     QDir().mkpath(folder);
+    app::ShowError = [](const QString&) {};  // a missing config.ini is of no interest here
     Form1->show();
     Form1->RichEdit1->setPlainText(QString::fromUtf8("Pagelux turns a text into GIF pages for a phone.\n\n"
                                                      "Текст превращается в страницы для телефона."));

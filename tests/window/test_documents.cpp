@@ -379,19 +379,16 @@ private slots:
     void droppedFileOpens() {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(Fixture("pandoc_style.rtf"))});
-        QVERIFY(Form1->RichEdit1->canPaste() || true);
-        QMetaObject::invokeMethod(Form1->RichEdit1, [&] {
-            Form1->RichEdit1->setFocus();
-        });
-        // The drop goes through the editor's own insertion of mime data.
-        struct Access : TRichEdit {
-            using TRichEdit::canInsertFromMimeData;
-            using TRichEdit::insertFromMimeData;
-        };
-        auto* editor = static_cast<Access*>(static_cast<TRichEdit*>(Form1->RichEdit1));
-        QVERIFY(editor->canInsertFromMimeData(&data));
-        editor->insertFromMimeData(&data);
+        QWidget* target = Form1->RichEdit1->viewport();
+        const QPoint at(20, 20);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
         QVERIFY(Form1->RichEdit1->toPlainText().startsWith("Pandoc paragraph"));
+        QVERIFY(!Form1->RichEdit1->toPlainText().contains("file:"));
     }
 
     void convertedRtfPageShowsItsFormatting() {
