@@ -32,15 +32,6 @@ void TGIFWriter::EmitBlock() {
 
 // ---- string table -------------------------------------------------------------------
 
-int HomeSlot(uint32_t key) { return int((key ^ (key >> 4)) % kHashSlots); }
-
-int NextSlot(int slot) {
-    const int step = slot == 0 ? 1 : kHashSlots - slot;
-    slot -= step;
-    if (slot < 0) slot += kHashSlots;
-    return slot;
-}
-
 namespace {
 
 // Doubling modulo 8009 visits at most 4004 slots before it comes round (2 has
@@ -52,7 +43,7 @@ constexpr int kDoublingProbes = 4005;
 struct Probe {
     int slot;
     int steps = 0;
-    explicit Probe(uint32_t key) : slot(HomeSlot(key)) {}
+    explicit Probe(int home) : slot(home) {}
     void Next() {
         slot = ++steps < kDoublingProbes ? NextSlot(slot) : (slot + 1) % kHashSlots;
     }
@@ -69,14 +60,16 @@ THashTable::THashTable() {
 void THashTable::ClearSlots() { std::memset(Slots.get(), 0xFF, sizeof(uint32_t) * kHashSlots); }
 
 void THashTable::StoreCode(uint32_t key, int code) {
-    Probe probe(key);
+    Probe probe(HomeSlot(key));
     while (!IsFree(Slots[probe.slot])) probe.Next();
-    Slots[probe.slot] = (key << 12) + uint32_t(code & 0xFFF);
+    StoreAt(probe.slot, key, code);
 }
 
-int16_t THashTable::FindCode(uint32_t key) const {
-    for (Probe probe(key); !IsFree(Slots[probe.slot]); probe.Next())
+int16_t THashTable::ProbeFrom(int home, uint32_t key, int& freeSlot) const {
+    Probe probe(home);
+    for (probe.Next(); !IsFree(Slots[probe.slot]); probe.Next())
         if ((Slots[probe.slot] >> 12) == key) return int16_t(Slots[probe.slot] & 0xFFF);
+    freeSlot = probe.slot;
     return -1;
 }
 
@@ -145,8 +138,7 @@ void TGIFEncoder::PackCode(int code) {
 
 void TGIFEncoder::EmitCode(int code) { PackCode(code); }
 
-bool TGIFEncoder::NextPixel() {
-    if (--Countdown >= 1) return true;
+bool TGIFEncoder::NextRow() {
     if (!IsInterlaced) return false;
     static const int kStep[4] = {8, 8, 4, 2};
     static const int kStart[4] = {0, 4, 2, 1};
@@ -167,6 +159,10 @@ void TLZWEncoder::EmitClear() {
     EmitCode(ClearCode);
     Strings->ClearSlots();
     NextCode = FirstFreeCode;
+    if (++generation_ == 0) {  // wrapped: forget every remembered string
+        for (int i = 0; i < 4096; ++i) recent_[i].generation = 0;
+        generation_ = 1;
+    }
 }
 
 void TLZWEncoder::EmitCode(int code) {
@@ -185,28 +181,41 @@ void TLZWEncoder::EmitCode(int code) {
 
 void TLZWEncoder::EncodePixels() {
     Strings = std::make_unique<THashTable>();
+    recent_.reset(new (std::nothrow) RecentChild[4096]());
+    if (!recent_) throw platform::EOutOfMemory("Out of memory");
+    generation_ = 0;
     struct Free {
-        std::unique_ptr<THashTable>& table;
-        ~Free() { table.reset(); }
-    } free{Strings};
+        TLZWEncoder& encoder;
+        ~Free() {
+            encoder.Strings.reset();
+            encoder.recent_.reset();
+        }
+    } free{*this};
     EmitClear();
     CurrentCode = ReadPixel();
     while (NextPixel()) {
         const uint8_t p = ReadPixel();
+        RecentChild& recent = recent_[CurrentCode];
+        if (recent.generation == generation_ && recent.pixel == p) {
+            CurrentCode = recent.code;
+            continue;
+        }
         const uint32_t key = (uint32_t(CurrentCode) << 8) | p;
-        const int16_t c = Strings->FindCode(key);
+        int freeSlot = 0;
+        const int16_t c = Strings->FindCode(key, freeSlot);
         if (c >= 0) {
             CurrentCode = c;
             continue;
         }
         EmitCode(CurrentCode);
-        CurrentCode = p;
         if (NextCode < 4095) {
-            Strings->StoreCode(key, NextCode);
+            Strings->StoreAt(freeSlot, key, NextCode);  // where StoreCode would put it
+            recent = RecentChild{generation_, p, NextCode};
             ++NextCode;
         } else {
             EmitClear();
         }
+        CurrentCode = p;
     }
     EmitCode(CurrentCode);
 }

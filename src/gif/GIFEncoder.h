@@ -53,19 +53,45 @@ private:
 // bits are all ones.
 constexpr int kHashSlots = 8009;
 
-int HomeSlot(uint32_t key);
-int NextSlot(int slot);
+inline int HomeSlot(uint32_t key) { return int((key ^ (key >> 4)) % kHashSlots); }
+
+inline int NextSlot(int slot) {
+    const int step = slot == 0 ? 1 : kHashSlots - slot;
+    slot -= step;
+    if (slot < 0) slot += kHashSlots;
+    return slot;
+}
 
 class THashTable {
 public:
     THashTable();
     void ClearSlots();
     void StoreCode(uint32_t key, int code);
-    int16_t FindCode(uint32_t key) const;
+    int16_t FindCode(uint32_t key) const {
+        int freeSlot;
+        return FindCode(key, freeSlot);
+    }
+    // As FindCode; when the key is missing, freeSlot is where StoreCode
+    // would put it (the first free slot of its probe sequence).
+    int16_t FindCode(uint32_t key, int& freeSlot) const {
+        // The home slot answers most lookups; the rest probe on.
+        const int home = HomeSlot(key);
+        const uint32_t slot = Slots[home];
+        if ((slot >> 12) == key) return int16_t(slot & 0xFFF);
+        if (IsFree(slot)) {
+            freeSlot = home;
+            return -1;
+        }
+        return ProbeFrom(home, key, freeSlot);
+    }
+    void StoreAt(int slot, uint32_t key, int code) { Slots[slot] = (key << 12) + uint32_t(code & 0xFFF); }
 
     std::unique_ptr<uint32_t[]> Slots;
 
     static bool IsFree(uint32_t slot) { return (slot >> 12) == 0xFFFFF; }
+
+private:
+    int16_t ProbeFrom(int home, uint32_t key, int& freeSlot) const;
 };
 
 class TGIFEncoder {
@@ -106,7 +132,9 @@ protected:
 
     void PackCode(int code);
     // The next pixel in GIF order; false after the last one.
-    bool NextPixel();
+    bool NextPixel() { return --Countdown >= 1 || NextRow(); }
+    // A row has ended: the next row in interlaced order, or the end.
+    bool NextRow();
     // Reads the pixel at Cursor and moves on; raises for a value outside the table.
     uint8_t ReadPixel() {
         const uint8_t p = *Cursor++;
@@ -125,6 +153,19 @@ protected:
     void EmitCode(int code) override;
     void EmitClear() override;
     void EncodePixels() override;
+
+private:
+    // In front of the string table: for every code, the string last stored
+    // with it as prefix (its pixel and its code), valid only for the table
+    // generation it was stored in. Runs of one pixel value, which pages are
+    // made of, are then found without hashing; what is found is the same.
+    struct RecentChild {
+        uint16_t generation;
+        uint8_t pixel;
+        int16_t code;
+    };
+    std::unique_ptr<RecentChild[]> recent_;
+    uint16_t generation_ = 0;
 };
 
 }  // namespace gif
