@@ -1,26 +1,17 @@
 #include "ConfigFile.h"
 
+#include "FileIO.h"
 #include "TextDecoding.h"
 #include "platform/Exceptions.h"
 
-#include <QSaveFile>
+#include <QRegularExpression>
 
-#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <memory>
 
 namespace app {
 
 QStringList ReadConfigLines(const QString& path) {
-    const QByteArray name = path.toLocal8Bit();
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(name.constData(), "rb"), std::fclose);
-    if (!file) throw platform::OpenFileError(path.toStdString(), errno);
-    QByteArray bytes;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) bytes.append(buffer, qsizetype(n));
-    if (std::ferror(file.get())) throw platform::OpenFileError(path.toStdString(), errno);
-
+    const QByteArray bytes = ReadFileBytes(path);
     QStringList lines;
     qsizetype start = 0;
     while (start < bytes.size()) {
@@ -36,27 +27,14 @@ QStringList ReadConfigLines(const QString& path) {
 void WriteConfigLines(const QString& path, const QStringList& lines) {
     QByteArray bytes;
     for (const QString& line : lines) bytes += line.toUtf8() + "\r\n";
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        const int error = errno != 0 ? errno : EACCES;
-        throw platform::CreateFileError(path.toStdString(), error);
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        const int error = errno != 0 ? errno : EIO;
-        throw platform::CreateFileError(path.toStdString(), error);
-    }
+    WriteFileAtomically(path, bytes);
 }
 
 int StrToInt(const QString& text) {
+    static const QRegularExpression number("^[+-]?[0-9]+$");
     bool ok = false;
-    qsizetype i = 0;
-    const QString digits = text;
-    if (i < digits.size() && (digits[i] == '+' || digits[i] == '-')) ++i;
-    bool any = i < digits.size();
-    for (qsizetype j = i; j < digits.size(); ++j) any = any && digits[j].isDigit() && digits[j].unicode() < 128;
-    const qlonglong value = any ? digits.toLongLong(&ok) : 0;
-    if (!any || !ok || value < INT_MIN || value > INT_MAX)
+    const qlonglong value = number.match(text).hasMatch() ? text.toLongLong(&ok) : 0;
+    if (!ok || value < INT_MIN || value > INT_MAX)
         throw platform::EConvertError("'" + text.toStdString() + "' is not a valid integer value");
     return int(value);
 }

@@ -2,6 +2,8 @@
 // writing the editor's text back as RTF or plain UTF-8 text.
 #pragma once
 
+#include "FileIO.h"
+
 #include <QColor>
 #include <QString>
 
@@ -21,8 +23,5 @@ std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileN
 // leaves an existing file as it was. Raises platform::EFCreateError.
 void SaveDocument(const QTextDocument& document, const QString& fileName, bool rtf,
                   std::optional<QColor> background = std::nullopt);
-
-QByteArray ReadFileBytes(const QString& fileName);
-void WriteFileAtomically(const QString& fileName, const QByteArray& bytes);
 
 }  // namespace app
