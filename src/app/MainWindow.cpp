@@ -30,12 +30,6 @@ namespace {
 constexpr int kStartWidth = 606, kStartHeight = 435;
 constexpr int kRestoredWidth = 614, kRestoredHeight = 462;
 
-QWidget* Spacer(QWidget* parent, int width) {
-    auto* spacer = new QWidget(parent);
-    spacer->setFixedWidth(width);
-    return spacer;
-}
-
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
@@ -106,15 +100,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
 }
 
 void TForm1::BuildToolBars() {
-    auto* dockLayout = new QHBoxLayout(AdvDockPanel1);
-    dockLayout->setContentsMargins(3, 5, 3, 5);
-    dockLayout->setSpacing(0);
-    auto toolbar = [this, dockLayout](const QString& name, const QString& caption) {
+    // The three tool bars stand in one row at their places in the dock.
+    auto toolbar = [this](const QString& name, const QString& caption, int left) {
         auto* bar = new QToolBar(caption, AdvDockPanel1);
         bar->setObjectName(name);
         bar->setIconSize(QSize(16, 16));
         bar->setMovable(false);
-        dockLayout->addWidget(bar);
+        bar->move(left, 5);
         return bar;
     };
     auto button = [this](QToolBar* bar, const QString& name, const QString& theme, const QString& symbol,
@@ -126,7 +118,7 @@ void TForm1::BuildToolBars() {
         return b;
     };
 
-    AdvToolBar1 = toolbar("AdvToolBar1", QString());
+    AdvToolBar1 = toolbar("AdvToolBar1", QString(), 3);
     AdvGlowButton8 = button(AdvToolBar1, "AdvGlowButton8", "document-open", "O", tr("Open (Ctrl+O)"), false,
                             &TForm1::AdvGlowButton8Click);
     AdvGlowButton9 = button(AdvToolBar1, "AdvGlowButton9", "document-save", "S", tr("Save (Ctrl+S)"), false,
@@ -137,9 +129,8 @@ void TForm1::BuildToolBars() {
     AdvGlowButton7 = new TAdvGlowButton("AdvGlowButton7", QIcon(), QString(), AdvToolBar1);
     AdvGlowButton7->hide();
     connect(AdvGlowButton7, &QToolButton::clicked, this, [this] { app::RunHandler([this] { AdvGlowButton7Click(); }); });
-    dockLayout->addWidget(Spacer(AdvDockPanel1, 14));
 
-    AdvToolBar2 = toolbar("AdvToolBar2", "Untitled");
+    AdvToolBar2 = toolbar("AdvToolBar2", "Untitled", 92);
     AdvFontSelector1 = new QFontComboBox(AdvToolBar2);
     AdvFontSelector1->setObjectName("AdvFontSelector1");
     AdvFontSelector1->setFixedWidth(121);
@@ -183,12 +174,11 @@ void TForm1::BuildToolBars() {
     AdvToolBar2->addWidget(AdvOfficeColorSelector2);
     connect(AdvOfficeColorSelector2, &TAdvOfficeColorSelector::SelectColor, this,
             [this] { app::RunHandler([this] { AdvOfficeColorSelector2SelectColor(); }); });
-    dockLayout->addWidget(Spacer(AdvDockPanel1, 10));
 
-    AdvToolBar3 = toolbar("AdvToolBar3", QString());
+    AdvToolBar3 = toolbar("AdvToolBar3", QString(), 485);
     AdvGlowButton11 = button(AdvToolBar3, "AdvGlowButton11", "preferences-desktop", "\u2692", tr("Settings"), false,
                              &TForm1::AdvGlowButton11Click);
-    dockLayout->addStretch(1);
+    for (QToolBar* bar : {AdvToolBar1, AdvToolBar2, AdvToolBar3}) bar->resize(bar->sizeHint());
 
     // The shortcuts a user expects, each running its button's handler.
     const std::pair<QKeySequence, TAdvGlowButton*> shortcuts[] = {

@@ -80,6 +80,11 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixe
     setTabOrder(AdvGlowButton2, AdvGlowButton1);
     setTabOrder(AdvGlowButton1, AdvSpinEdit3);
 
+    // Closing the main window ends the program, whether this one is open or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    if (Form1 != nullptr)
+        connect(Form1, &TForm1::PageWritten, this, [this](const QString&, int pages) { ShowPagesWritten(pages); });
+
     connect(AdvGlowButton2, &QPushButton::clicked, this, [this] { app::RunHandler([this] { AdvGlowButton2Click(); }); });
     connect(AdvGlowButton1, &QPushButton::clicked, this, [this] { app::RunHandler([this] { AdvGlowButton1Click(); }); });
 }

@@ -14,8 +14,25 @@
 
 #include <climits>
 
+// Alignment pictures: four lines of text set left, centred or right.
+static QIcon AlignmentIcon(Qt::Alignment alignment) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    const int lengths[] = {12, 8, 12, 6};
+    for (int i = 0; i < 4; ++i) {
+        const int length = lengths[i];
+        const int left = alignment & Qt::AlignHCenter ? (16 - length) / 2 : alignment & Qt::AlignRight ? 14 - length : 2;
+        painter.fillRect(QRect(left, 3 + 3 * i, length, 2), QColor(40, 60, 110));
+    }
+    return QIcon(pixmap);
+}
+
 QIcon MakeIcon(const QString& themeName, const QString& symbol) {
     if (QIcon::hasThemeIcon(themeName)) return QIcon::fromTheme(themeName);
+    if (themeName == "format-justify-left") return AlignmentIcon(Qt::AlignLeft);
+    if (themeName == "format-justify-center") return AlignmentIcon(Qt::AlignHCenter);
+    if (themeName == "format-justify-right") return AlignmentIcon(Qt::AlignRight);
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);

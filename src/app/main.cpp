@@ -88,7 +88,6 @@ int main(int argc, char** argv) {
 
     Form1->show();
     if (!arguments.isEmpty()) app::RunHandler([&] { Form1->LoadDocument(arguments.front()); });
-    QObject::connect(Form1, &TForm1::PageWritten, Form2, [](const QString&, int pages) { Form2->ShowPagesWritten(pages); });
     const int status = application.exec();
     delete Form2;
     delete Form1;

@@ -70,6 +70,12 @@ TEST(ImageModel, PlacingAFrameGrowsTheLogicalScreen) {
     EXPECT_EQ(warnings, (std::vector<std::string>{"Image width too small for contained frames",
                                                   "Image exceeds Logical Screen size"}));
     EXPECT_EQ(image.Width(), 250);
+    const auto both = WarningsOf(image, [&] { frame.Place(5, 5, 250, 320); });
+    EXPECT_EQ(both, (std::vector<std::string>{"Image width too small for contained frames",
+                                              "Image height too small for contained frames",
+                                              "Image exceeds Logical Screen size"}));
+    EXPECT_EQ(image.Width(), 255);
+    EXPECT_EQ(image.Height(), 325);
 }
 
 TEST(ImageModel, ChangingTheWidthReallocatesZeroFilled) {

@@ -130,3 +130,16 @@ TEST(SlowLookup, CountsThePaletteAndIsUnusableWithout) {
     EXPECT_EQ(stock.MapColor(250, 250, 250, r, g, b), 19);
     EXPECT_EQ(r, 255);
 }
+
+TEST(Reduction, AnExceptionOnTheWayPassesOnAndLeaksNothing) {
+    // An empty source reaches the writer, which refuses a size of 0; the
+    // sanitizer build checks that everything made before was released.
+    platform::TBitmap empty;
+    try {
+        ReduceToPalette(empty, ColorCube216, DitherFloydSteinberg, 8, nullptr);
+        FAIL() << "no exception";
+    } catch (const GIFException& e) {
+        EXPECT_STREQ(e.what(), "Invalid image dimensions");
+    }
+    EXPECT_EQ(empty.PixelFormat(), platform::pf24bit);
+}

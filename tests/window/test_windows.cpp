@@ -60,6 +60,7 @@ private slots:
         QCOMPARE(Form1->SaveDialog1->windowTitle(), QString::fromUtf8("Сохранить текст"));
         QCOMPARE(Form1->SaveDialog1->selectedNameFilter(), Form1->SaveDialog1->nameFilters().at(1));
         QVERIFY(!Form2->isVisible());
+        QVERIFY(!Form2->testAttribute(Qt::WA_QuitOnClose));
     }
 
     void settingsWindowControls() {
@@ -226,6 +227,7 @@ private slots:
         QVERIFY(f.errors.isEmpty());
         QCOMPARE(PageFiles(folder), (QStringList{"book1600.gif", "book1601.gif"}));
         QCOMPARE(pages.count(), 2);
+        QCOMPARE(Form2->LabelPages->text(), QString::fromUtf8("Записано страниц: 2"));
         QVERIFY(FilesIdentical((folder + "/book1600.gif").toStdString(), (folder + "/book1601.gif").toStdString()));
         QCOMPARE(ConversionSettings.PageNumber, 1602);
         // The restored window.
