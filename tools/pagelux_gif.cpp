@@ -3,6 +3,7 @@
 // tools.
 #include "gif/GIFImage.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
