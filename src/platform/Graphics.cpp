@@ -422,8 +422,11 @@ void TBitmap::LoadFromStream(TStream& stream) {
     if (pixelOffset != 0) stream.SetPosition(start + pixelOffset);
 
     const int stride = RowBytesFor(width, bits);
-    std::vector<uint8_t> data(size_t(stride) * size_t(height));
-    stream.ReadBuffer(data.data(), int64_t(data.size()));
+    // Check the size against what the stream holds before allocating it.
+    const int64_t needed = int64_t(stride) * height;
+    if (stream.Size() - stream.Position() < needed) throw EReadError("Stream read error");
+    std::vector<uint8_t> data(static_cast<size_t>(needed));
+    stream.ReadBuffer(data.data(), needed);
 
     DropPalette();
     format_ = format;

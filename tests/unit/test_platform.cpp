@@ -161,6 +161,10 @@ TEST(BMPLoad, KeepsAShortColourTableAndRefusesBadFiles) {
     std::vector<uint8_t> huge = HandMadeBMP(2, 2, 24, false, {}, [](int, int) { return 0u; });
     huge[18] = 0xFF, huge[19] = 0xFF, huge[20] = 0xFF, huge[21] = 0x7F;  // width 2^31 - 1
     EXPECT_THROW(LoadBMP(huge), EInvalidGraphic);
+    // A size within the limits that the file does not hold fails before allocating it.
+    std::vector<uint8_t> claims = HandMadeBMP(2, 2, 24, false, {}, [](int, int) { return 0u; });
+    claims[18] = 0x00, claims[19] = 0x40, claims[22] = 0x00, claims[23] = 0x40;  // 16384 x 16384
+    EXPECT_THROW(LoadBMP(claims), EReadError);
 }
 
 TEST(Bitmap, ScanLinesAndFormatConversion) {
@@ -195,4 +199,25 @@ TEST(Bitmap, WideningAnIndexedFormatKeepsIndexes) {
     EXPECT_EQ(bitmap->ScanLine(1)[8], 1);
     EXPECT_EQ(bitmap->ScanLine(1)[7], 0);
     EXPECT_EQ(bitmap->ColorTable().size(), 2u);
+}
+
+TEST(BMPLoad, DamagedFilesFailCleanly) {
+    // Headers and tables with random bytes: every load either succeeds with
+    // a consistent bitmap or raises one of the platform's errors.
+    std::vector<TRGBQuad> table(16);
+    const std::vector<uint8_t> base =
+        HandMadeBMP(9, 7, 4, false, table, [](int x, int y) { return uint32_t((x + y) % 16); });
+    uint32_t seed = 99;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> bytes = base;
+        for (int k = 0; k < 4; ++k) bytes[next() % 80] = uint8_t(next() >> 24);
+        if (round % 3 == 0) bytes.resize(next() % bytes.size());
+        try {
+            auto bitmap = LoadBMP(bytes);
+            EXPECT_EQ(int64_t(bitmap->RowBytes()) * bitmap->Height() > 0, !bitmap->Empty());
+            for (int y = 0; y < bitmap->Height(); ++y) bitmap->Pixel(bitmap->Width() - 1, y);
+        } catch (const platform::Exception&) {
+        }
+    }
 }
