@@ -30,6 +30,18 @@ Frame TextPage(int width, int height) {
     return f;
 }
 
+// A real page the program wrote (the README's first sample page).
+Frame RealPage() {
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(PAGELUX_SAMPLE_PAGE, &error);
+    if (gif == nullptr || DGifSlurp(gif) != GIF_OK) return TextPage(240, 320);
+    const SavedImage& image = gif->SavedImages[0];
+    Frame f{image.ImageDesc.Width, image.ImageDesc.Height, 256,
+            std::vector<uint8_t>(image.RasterBits, image.RasterBits + image.ImageDesc.Width * image.ImageDesc.Height)};
+    DGifCloseFile(gif, &error);
+    return f;
+}
+
 Frame RandomFrame(int width, int height, int colors) {
     Frame f{width, height, colors, std::vector<uint8_t>(size_t(width) * size_t(height))};
     std::mt19937 random(9);
@@ -118,11 +130,15 @@ void PageRoad(benchmark::State& state) {
 }
 
 const Frame kText = TextPage(240, 320);
+const Frame kReal = RealPage();
 const Frame kRandom = RandomFrame(640, 480, 256);
 const Frame kFlat = FlatFrame(240, 320);
 
 }  // namespace
 
+BENCHMARK_CAPTURE(Ours, RealPage_LZW, kReal, gif::EncodeLZW);
+BENCHMARK_CAPTURE(Ours, RealPage_RLE, kReal, gif::EncodeRLE);
+BENCHMARK_CAPTURE(Giflib, RealPage, kReal);
 BENCHMARK_CAPTURE(Ours, TextPage_LZW, kText, gif::EncodeLZW);
 BENCHMARK_CAPTURE(Ours, TextPage_RLE, kText, gif::EncodeRLE);
 BENCHMARK_CAPTURE(Giflib, TextPage, kText);
