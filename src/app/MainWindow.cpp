@@ -17,6 +17,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QWindow>
 
 #include <chrono>
@@ -68,27 +70,17 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
 
     BuildToolBars();
 
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setObjectName("OpenDialog1");
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setNameFilter(QString::fromUtf8("Текстовые документы (.txt, .rtf) (*.txt *.rtf)"));
-    SaveDialog1 = new QFileDialog(this);
-    SaveDialog1->setObjectName("SaveDialog1");
-    SaveDialog1->setWindowTitle(QString::fromUtf8("Сохранить текст"));
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setNameFilters({QString::fromUtf8("Текст с форматированием (.rtf) (*.rtf)"),
-                                 QString::fromUtf8("Текст без форматирования (.txt) (*.txt)")});
-    SaveDialog1->selectNameFilter(SaveDialog1->nameFilters().at(1));
     RunOpenDialog = [this]() -> QString {
-        return OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()
-                   ? OpenDialog1->selectedFiles().front()
-                   : QString();
+        const std::unique_ptr<QFileDialog> dialog = OpenDialog1();
+        return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
     };
     RunSaveDialog = [this]() -> QString {
-        return SaveDialog1->exec() == QDialog::Accepted && !SaveDialog1->selectedFiles().isEmpty()
-                   ? SaveDialog1->selectedFiles().front()
-                   : QString();
+        const std::unique_ptr<QFileDialog> dialog = SaveDialog1();
+        if (dialog->exec() != QDialog::Accepted) return QString();
+        QString fileName = dialog->selectedFiles().value(0);
+        const bool rtf = dialog->selectedNameFilter() == dialog->nameFilters().at(0);
+        if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty()) fileName += rtf ? ".rtf" : ".txt";
+        return fileName;
     };
 
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
@@ -97,6 +89,28 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     resize(kStartWidth, kStartHeight);
     RichEdit1->setFocus();
     Centre();
+}
+
+std::unique_ptr<QFileDialog> TForm1::OpenDialog1() {
+    auto dialog = std::make_unique<QFileDialog>(this);
+    dialog->setObjectName("OpenDialog1");
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog->setNameFilter(QString::fromUtf8("Текстовые документы (.txt, .rtf) (*.txt *.rtf)"));
+    return dialog;
+}
+
+std::unique_ptr<QFileDialog> TForm1::SaveDialog1() {
+    auto dialog = std::make_unique<QFileDialog>(this);
+    dialog->setObjectName("SaveDialog1");
+    dialog->setWindowTitle(QString::fromUtf8("Сохранить текст"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog->setNameFilters({QString::fromUtf8("Текст с форматированием (.rtf) (*.rtf)"),
+                            QString::fromUtf8("Текст без форматирования (.txt) (*.txt)")});
+    dialog->selectNameFilter(dialog->nameFilters().at(1));
+    return dialog;
 }
 
 void TForm1::BuildToolBars() {
@@ -362,9 +376,7 @@ void TForm1::LoadDocument(const QString& fileName) {
 void TForm1::AdvGlowButton9Click() {
     const QString fileName = RunSaveDialog();
     if (fileName.isEmpty()) return;
-    const bool rtf = SaveDialog1->selectedNameFilter() == SaveDialog1->nameFilters().at(0) ||
-                     fileName.endsWith(".rtf", Qt::CaseInsensitive);
-    SaveDocument(fileName, rtf);
+    SaveDocument(fileName, fileName.endsWith(".rtf", Qt::CaseInsensitive));
 }
 
 void TForm1::SaveDocument(const QString& fileName, bool rtf) {

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "RichEdit.h"
 #include "Widgets.h"
@@ -42,8 +43,11 @@ public:
     TAdvOfficeColorSelector* AdvOfficeColorSelector2;  // text colour
     TAdvGlowButton* AdvGlowButton11;  // Settings
     TRichEdit* RichEdit1;
-    QFileDialog* OpenDialog1;
-    QFileDialog* SaveDialog1;
+    // The two dialogs are made afresh each time: a file dialog left standing
+    // keeps watching its folder, and a conversion writing thousands of pages
+    // there would feed it every one of them.
+    std::unique_ptr<QFileDialog> OpenDialog1();
+    std::unique_ptr<QFileDialog> SaveDialog1();
 
     // Looks of the window.
     void StartupLook();

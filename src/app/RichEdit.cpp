@@ -50,18 +50,21 @@ void TRichEdit::ApplyPageMargin() {
     document()->rootFrame()->setFrameFormat(format);
 }
 
-QList<TRichEdit::LineSpan> TRichEdit::Lines() const {
-    QList<LineSpan> lines;
+void TRichEdit::ForEachLine(qreal from, const std::function<bool(const LineSpan&)>& visit) const {
     QAbstractTextDocumentLayout* layout = document()->documentLayout();
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    // Start one block above the one at that height, so a block whose lines
+    // reach into it is not missed; long texts are not walked from the top.
+    QTextBlock block = document()->findBlock(layout->hitTest(QPointF(0, from), Qt::FuzzyHit));
+    if (!block.isValid()) block = document()->begin();
+    if (block.previous().isValid()) block = block.previous();
+    for (; block.isValid(); block = block.next()) {
         const QRectF rect = layout->blockBoundingRect(block);
         const QTextLayout* text = block.layout();
         for (int i = 0; i < text->lineCount(); ++i) {
             const QTextLine line = text->lineAt(i);
-            lines.append(LineSpan{rect.top() + line.y(), rect.top() + line.y() + line.height()});
+            if (!visit(LineSpan{rect.top() + line.y(), rect.top() + line.y() + line.height()})) return;
         }
     }
-    return lines;
 }
 
 void TRichEdit::PageDown() {
@@ -73,14 +76,15 @@ void TRichEdit::PageDown() {
     ApplyPageMargin();
     const qreal top = bar->value();
     const qreal bottom = top + viewport()->height();
-    for (const LineSpan& line : Lines()) {
-        if (line.bottom <= bottom) continue;
+    int next = -1;
+    ForEachLine(top, [&](const LineSpan& line) {
+        if (line.bottom <= bottom) return true;
         // The first line not wholly drawn becomes the top line; one taller
         // than the page (already at the top) moves by the page height.
-        const int next = line.top > top ? int(line.top) : int(top) + viewport()->height();
-        bar->setValue(next);
-        return;
-    }
+        next = line.top > top ? int(line.top) : int(top) + viewport()->height();
+        return false;
+    });
+    if (next >= 0) bar->setValue(next);
 }
 
 // Scrolling shifts the old pixels; in the page layout the whole page is drawn
@@ -105,13 +109,14 @@ void TRichEdit::paintEvent(QPaintEvent* event) {
     // page is drawn as far as it shows.
     qreal clipBottom = -1;
     bool anyVisible = false;
-    for (const LineSpan& line : Lines()) {
+    ForEachLine(offset, [&](const LineSpan& line) {
         const qreal top = line.top - offset, bottom = line.bottom - offset;
-        if (bottom <= 0) continue;
-        if (top >= area.height()) break;
+        if (bottom <= 0) return true;
+        if (top >= area.height()) return false;
         anyVisible = true;
         if (bottom <= area.height()) clipBottom = bottom;
-    }
+        return true;
+    });
     if (clipBottom < 0 && anyVisible) clipBottom = area.height();
     if (clipBottom <= 0) return;
 

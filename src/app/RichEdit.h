@@ -6,6 +6,8 @@
 
 #include <QTextEdit>
 
+#include <functional>
+
 class TRichEdit : public QTextEdit {
     Q_OBJECT
 public:
@@ -23,11 +25,13 @@ public:
     // scroll bar is hidden. At the end of the text nothing moves.
     void PageDown();
 
-    // Lines of the document in document coordinates, top and bottom.
+    // Lines of the document in document coordinates, top and bottom, from
+    // the block that holds the height `from` on; the walk stops when visit
+    // returns false.
     struct LineSpan {
         qreal top, bottom;
     };
-    QList<LineSpan> Lines() const;
+    void ForEachLine(qreal from, const std::function<bool(const LineSpan&)>& visit) const;
 
 signals:
     void FilesDropped(const QStringList& paths);

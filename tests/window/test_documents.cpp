@@ -290,7 +290,6 @@ private slots:
         const QString rtf = f.dir.filePath("saved.rtf"), txt = f.dir.filePath("saved.txt");
         Form1->RunSaveDialog = [&] { return rtf; };
         Form1->AdvGlowButton9->click();
-        Form1->SaveDialog1->selectNameFilter(Form1->SaveDialog1->nameFilters().at(1));
         Form1->RunSaveDialog = [&] { return txt; };
         Form1->AdvGlowButton9->click();
         QVERIFY(app::ReadFileBytes(rtf).startsWith("{\\rtf1"));

@@ -37,8 +37,7 @@ private slots:
                                  "AdvGlowButton9", "AdvGlowButton12", "AdvGlowButton7", "AdvFontSelector1",
                                  "AdvOfficeFontSizeSelector1", "AdvGlowButton2", "AdvGlowButton3", "AdvGlowButton1",
                                  "AdvGlowButton5", "AdvGlowButton6", "AdvGlowButton4", "AdvOfficeColorSelector1",
-                                 "AdvOfficeColorSelector2", "AdvGlowButton11", "RichEdit1", "OpenDialog1",
-                                 "SaveDialog1", "AdvToolBarSeparator1", "AdvToolBarSeparator2",
+                                 "AdvOfficeColorSelector2", "AdvGlowButton11", "RichEdit1", "AdvToolBarSeparator1", "AdvToolBarSeparator2",
                                  "AdvToolBarSeparator3"})
             QVERIFY2(Form1->findChild<QObject*>(name) != nullptr, name);
         QCOMPARE(Form1->AdvToolBar2->windowTitle(), QString("Untitled"));
@@ -56,9 +55,12 @@ private slots:
         QVERIFY(Form1->RichEdit1->toPlainText().isEmpty());
         QCOMPARE(Form1->RichEdit1->width(), 606);
         QCOMPARE(Form1->RichEdit1->height(), 435 - 41);
-        QCOMPARE(Form1->OpenDialog1->nameFilters().front(), QString::fromUtf8("Текстовые документы (.txt, .rtf) (*.txt *.rtf)"));
-        QCOMPARE(Form1->SaveDialog1->windowTitle(), QString::fromUtf8("Сохранить текст"));
-        QCOMPARE(Form1->SaveDialog1->selectedNameFilter(), Form1->SaveDialog1->nameFilters().at(1));
+        QCOMPARE(Form1->OpenDialog1()->nameFilters(),
+                 QStringList{QString::fromUtf8("Текстовые документы (.txt, .rtf) (*.txt *.rtf)")});
+        const auto save = Form1->SaveDialog1();
+        QCOMPARE(save->windowTitle(), QString::fromUtf8("Сохранить текст"));
+        QCOMPARE(save->nameFilters().size(), 2);
+        QCOMPARE(save->selectedNameFilter(), save->nameFilters().at(1));
         QVERIFY(!Form2->isVisible());
         QVERIFY(!Form2->testAttribute(Qt::WA_QuitOnClose));
     }
