@@ -266,6 +266,20 @@ void TBitmap::ConvertTo(TPixelFormat format) {
 
     format_ = format;
     bits_.assign(size_t(RowBytes()) * size_t(height_), 0);
+    // A screen capture becoming 24 bits per pixel: drop every fourth byte.
+    const bool fourBytes = old == pfDevice || old == pf32bit;
+    if (fourBytes && format == pf24bit) {
+        for (int y = 0; y < height_; ++y) {
+            const uint8_t* src = oldBits.data() + size_t(y) * oldStride;
+            uint8_t* dst = bits_.data() + size_t(y) * RowBytes();
+            for (int x = 0; x < width_; ++x, src += 4, dst += 3) {
+                dst[0] = src[0];
+                dst[1] = src[1];
+                dst[2] = src[2];
+            }
+        }
+        return;
+    }
     HPALETTE nearest = IsIndexed(format) ? Palette() : nullptr;
     std::map<ColorKey, int> nearestCache;
 
