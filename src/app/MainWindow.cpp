@@ -7,18 +7,18 @@
 #include "gif/GIFImage.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QWindow>
 
 #include <chrono>
@@ -78,7 +78,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
         const std::unique_ptr<QFileDialog> dialog = SaveDialog1();
         if (dialog->exec() != QDialog::Accepted) return QString();
         QString fileName = dialog->selectedFiles().value(0);
-        const bool rtf = dialog->selectedNameFilter() == dialog->nameFilters().at(0);
+        const bool rtf = dialog->selectedNameFilter().endsWith("(.rtf)");
         if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty()) fileName += rtf ? ".rtf" : ".txt";
         return fileName;
     };
@@ -97,6 +97,8 @@ std::unique_ptr<QFileDialog> TForm1::OpenDialog1() {
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // Shown as "Текстовые документы (.txt, .rtf)", matching *.txt and *.rtf.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setNameFilter(QString::fromUtf8("Текстовые документы (.txt, .rtf) (*.txt *.rtf)"));
     return dialog;
 }
@@ -106,6 +108,7 @@ std::unique_ptr<QFileDialog> TForm1::SaveDialog1() {
     dialog->setObjectName("SaveDialog1");
     dialog->setWindowTitle(QString::fromUtf8("Сохранить текст"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     dialog->setNameFilters({QString::fromUtf8("Текст с форматированием (.rtf) (*.rtf)"),
                             QString::fromUtf8("Текст без форматирования (.txt) (*.txt)")});

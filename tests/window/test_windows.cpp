@@ -60,7 +60,7 @@ private slots:
         const auto save = Form1->SaveDialog1();
         QCOMPARE(save->windowTitle(), QString::fromUtf8("Сохранить текст"));
         QCOMPARE(save->nameFilters().size(), 2);
-        QCOMPARE(save->selectedNameFilter(), save->nameFilters().at(1));
+        QCOMPARE(save->selectedNameFilter(), QString::fromUtf8("Текст без форматирования (.txt)"));
         QVERIFY(!Form2->isVisible());
         QVERIFY(!Form2->testAttribute(Qt::WA_QuitOnClose));
     }
