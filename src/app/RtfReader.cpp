@@ -208,10 +208,11 @@ private:
         }
         if (Current().destination == Destination::FontTable) {
             if (b == ';') {
+                FlushBytes();  // \'hh bytes of the name come first
                 EndFontEntry();
                 return;
             }
-            fontName_ += char(b);
+            PendingByte(b);
             return;
         }
         if (Current().destination == Destination::ColorTable) {
@@ -229,7 +230,8 @@ private:
 
     int CodePage() {
         const State& s = Current();
-        auto it = fonts_.find(s.font);
+        // A font's own name is in that font's character set.
+        auto it = fonts_.find(s.destination == Destination::FontTable ? fontNumber_ : s.font);
         const int page = it != fonts_.end() && it->second.codePage != 0 ? it->second.codePage : ansiCodePage_;
         return page;
     }

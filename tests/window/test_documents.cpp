@@ -146,6 +146,15 @@ private slots:
         QCOMPARE(FamilyOf(FormatAt(l, "Plain first")), QString("DejaVu Serif"));
     }
 
+    void fontNamesInTheirCharacterSet() {
+        QTextDocument d;
+        app::ReadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset204 \\'c0\\'f0\\'e8\\'e0\\'eb;}{\\f1 Next;}}"
+                     "\\f0 one {\\f1 two}}",
+                     d);
+        QCOMPARE(FamilyOf(FormatAt(d, "one")), QString::fromUtf8("Ариал"));
+        QCOMPARE(FamilyOf(FormatAt(d, "two")), QString("Next"));
+    }
+
     void badRtfNeverCrashesOrHangs() {
         const QByteArray base = app::ReadFileBytes(Fixture("libreoffice_writer.rtf"));
         QList<QByteArray> inputs = {
