@@ -314,6 +314,10 @@ void TForm1::CapturePage(platform::TBitmap& bitmap) {
         const QPoint corner = frameGeometry().topLeft();
         if (QScreen* screen = QGuiApplication::primaryScreen())
             image = screen->grabWindow(0, corner.x(), corner.y(), width, height).toImage();
+        // A scaled screen gives more device pixels than the page has; a page
+        // larger than the screen is rendered from the window below.
+        if (!image.isNull() && image.width() > width && image.height() > height)
+            image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     if (image.isNull() || image.width() < width || image.height() < height) {
         image = QImage(width, height, QImage::Format_RGB32);
