@@ -53,7 +53,14 @@ private:
 // bits are all ones.
 constexpr int kHashSlots = 8009;
 
-inline int HomeSlot(uint32_t key) { return int((key ^ (key >> 4)) % kHashSlots); }
+// (key XOR key >> 4) mod 8009. Keys have 20 bits, so the remainder comes
+// from one multiplication by 2^33 / 8009 rounded up, exact for every 20-bit
+// value, which keeps a division off the encoder's critical path.
+inline int HomeSlot(uint32_t key) {
+    const uint32_t h = (key ^ (key >> 4)) & 0xFFFFF;
+    const uint32_t q = uint32_t((uint64_t(h) * 1072536u) >> 33);
+    return int(h - q * uint32_t(kHashSlots));
+}
 
 inline int NextSlot(int slot) {
     const int step = slot == 0 ? 1 : kHashSlots - slot;

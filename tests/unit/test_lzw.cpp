@@ -164,6 +164,11 @@ TEST(SubBlocks, FullBlocksAndTheirRemainder) {
     EXPECT_THROW(writer.Seek(0, platform::TSeekOrigin::Beginning), platform::Exception);
 }
 
+TEST(HashTable, HomeSlotIsTheRemainderForEveryKey) {
+    for (uint32_t key = 0; key < (1u << 20); ++key)
+        ASSERT_EQ(HomeSlot(key), int((key ^ (key >> 4)) % 8009)) << key;
+}
+
 TEST(HashTable, SlotsAndProbing) {
     EXPECT_EQ(HomeSlot(0), 0);
     EXPECT_EQ(HomeSlot(0x12345), int((0x12345 ^ 0x1234) % 8009));
