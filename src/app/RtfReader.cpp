@@ -75,6 +75,7 @@ public:
         cursor_ = QTextCursor(&document_);
         states_.push_back(State{});
         while (at_ < data_.size()) Step();
+        FlushBytes();  // a truncated file may end in the middle of a run of \'hh bytes
         Flush();
         // The last paragraph has no mark: it keeps the properties of its text.
         QTextBlockFormat last;
