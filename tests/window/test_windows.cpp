@@ -65,6 +65,22 @@ private slots:
         QVERIFY(!Form2->testAttribute(Qt::WA_QuitOnClose));
     }
 
+    void draggingTheDockMovesTheFramelessWindow() {
+        const QPoint before = Form1->pos();
+        QWidget* dock = Form1->AdvDockPanel1;
+        const QPoint grip(595, 20);  // right of the third tool bar
+        QVERIFY(dock->childAt(grip) == nullptr);
+        QTest::mousePress(dock, Qt::LeftButton, Qt::NoModifier, grip);
+        QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(30, 40)), QPointF(dock->mapToGlobal(grip + QPoint(30, 40))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dock, &move);
+        QTest::mouseRelease(dock, Qt::LeftButton, Qt::NoModifier, grip + QPoint(30, 40));
+        QCOMPARE(Form1->pos(), before + QPoint(30, 40));
+        // Ctrl+Q closes it.
+        QTest::keyClick(Form1, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!Form1->isVisible());
+    }
+
     void settingsWindowControls() {
         struct Row {
             QWidget* widget;
