@@ -166,7 +166,7 @@ private:
     // with it as prefix (its pixel and its code), valid only for the table
     // generation it was stored in. Runs of one pixel value, which pages are
     // made of, are then found without hashing; what is found is the same.
-    struct RecentChild {
+    struct alignas(8) RecentChild {
         uint16_t generation;
         uint8_t pixel;
         int16_t code;
