@@ -260,6 +260,7 @@ void TForm1::RestoredLook() {
         const bool visible = isVisible();
         setWindowFlags(Qt::Window);
         if (visible) show();
+        // The frame's margins are known only now: size and centre again.
         SetOuterSize(kRestoredWidth, kRestoredHeight);
         Centre();
     }
