@@ -1,8 +1,8 @@
 #include "BatchMode.h"
 
 #include "Application.h"
-#include "ConversionSettings.h"
-#include "MainWindow.h"
+#include "pages/ConversionSettings.h"
+#include "ui/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>

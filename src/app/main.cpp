@@ -2,8 +2,8 @@
 // window, and the message loop; or the batch conversion.
 #include "Application.h"
 #include "BatchMode.h"
-#include "MainWindow.h"
-#include "SettingsWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/SettingsWindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "Application.h"
-#include "ConversionSettings.h"
-#include "MainWindow.h"
-#include "SettingsWindow.h"
+#include "pages/ConversionSettings.h"
+#include "ui/MainWindow.h"
+#include "ui/SettingsWindow.h"
 
 #include <QDir>
 #include <QFile>

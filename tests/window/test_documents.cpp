@@ -1,8 +1,8 @@
 // Open, save, the RTF reader and writer, and the formatting commands.
-#include "Documents.h"
-#include "RtfReader.h"
-#include "RtfWriter.h"
-#include "TextDecoding.h"
+#include "documents/Documents.h"
+#include "documents/RtfReader.h"
+#include "documents/RtfWriter.h"
+#include "documents/TextDecoding.h"
 #include "WindowFixture.h"
 
 #include "TestSupport.h"

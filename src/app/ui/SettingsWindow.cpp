@@ -2,7 +2,7 @@
 
 #include "Application.h"
 #include "ConfigFile.h"
-#include "ConversionSettings.h"
+#include "pages/ConversionSettings.h"
 #include "MainWindow.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "MainWindow.h"
 
 #include "Application.h"
-#include "ConversionSettings.h"
-#include "Documents.h"
+#include "pages/ConversionSettings.h"
+#include "documents/Documents.h"
 #include "SettingsWindow.h"
 #include "gif/GIFImage.h"
 

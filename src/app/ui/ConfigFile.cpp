@@ -1,7 +1,7 @@
 #include "ConfigFile.h"
 
-#include "FileIO.h"
-#include "TextDecoding.h"
+#include "documents/FileIO.h"
+#include "documents/TextDecoding.h"
 #include "platform/Exceptions.h"
 
 #include <QRegularExpression>
