@@ -33,6 +33,7 @@ const char* kUsage =
     "  --encoder KIND       lzw | rle (default lzw)\n"
     "  --interlaced         write the frame in interlaced row order\n"
     "  --help               show this text\n"
+    "  --version, -V        show the version\n"
     "\n"
     "Exit status: 0 on success, 1 when the input cannot be read or the output\n"
     "cannot be written (no partial file is left), 2 for a bad option.\n";
@@ -60,7 +61,9 @@ uint8_t Choice(const std::string& option, const std::string& value, const std::m
     return it->second;
 }
 
-Options ParseArguments(int argc, char** argv, bool& help) {
+enum class Request { Encode, Help, Version };
+
+Options ParseArguments(int argc, char** argv, Request& request) {
     Options options;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
@@ -70,7 +73,10 @@ Options ParseArguments(int argc, char** argv, bool& help) {
             return argv[++i];
         };
         if (arg == "--help" || arg == "-h") {
-            help = true;
+            request = Request::Help;
+            return options;
+        } else if (arg == "--version" || arg == "-V") {
+            request = Request::Version;
             return options;
         } else if (arg == "--reduction") {
             options.reduction = Choice(arg, value(),
@@ -196,10 +202,14 @@ void SaveOutput(gif::TGIFImage& image, const std::string& path) {
 int main(int argc, char** argv) {
     Options options;
     try {
-        bool help = false;
-        options = ParseArguments(argc, argv, help);
-        if (help) {
+        Request request = Request::Encode;
+        options = ParseArguments(argc, argv, request);
+        if (request == Request::Help) {
             std::cout << kUsage;
+            return 0;
+        }
+        if (request == Request::Version) {
+            std::cout << "pagelux-gif " PAGELUX_VERSION "\n";
             return 0;
         }
     } catch (const UsageError& error) {

@@ -24,6 +24,13 @@ extern std::function<void(const QString&)> ShowError;
 // to ShowError, and the program goes on.
 void RunHandler(const std::function<void()>& handler);
 
+// The exception's message in the user's language (see TranslateMessage).
 QString MessageOf(const std::exception& error);
+
+// The platform's and the program's messages are English texts with the
+// path, the numbers and the system's reason filled in; this finds the text
+// a message was made from and gives its translation, filled the same way.
+// A message of no known form stays as it is.
+QString TranslateMessage(const QString& message);
 
 }  // namespace app

@@ -2,6 +2,8 @@
 // config.ini), run Convert, and report each page file written.
 #pragma once
 
+#include "CommandLineError.h"
+
 #include <QStringList>
 
 namespace app {
@@ -14,8 +16,17 @@ struct BatchOptions {
     int delayMs = 0;
 };
 
-// Parses the arguments after --convert; returns an error text, empty on success.
-QString ParseBatchOptions(const QStringList& arguments, BatchOptions& options);
+constexpr int kMaxDelayMs = 60000;  // one minute per page
+
+// Parses the arguments after --convert. A wrong command line (unknown
+// option, missing value, a number that is not one, a pause outside 0 to one
+// minute, a size that is not WxH) gives an error: exit status 2.
+CommandLineError ParseBatchOptions(const QStringList& arguments, BatchOptions& options);
+
+// Refuses well-formed settings that cannot be converted (a page size outside
+// 1 to 65535, a series name that is not a file name): raises
+// platform::Exception, exit status 1.
+void CheckBatchOptions(const BatchOptions& options);
 
 // Returns the exit status: 0 after a conversion, 1 after an error.
 int RunBatch(const BatchOptions& options);

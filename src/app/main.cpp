@@ -1,39 +1,40 @@
-// Pagelux start-up: the application, the main window, the hidden settings
-// window, and the message loop; or the batch conversion.
+// Pagelux start-up: the command line, the language, then the application,
+// the main window, the hidden settings window and the message loop; or the
+// batch conversion.
 #include "Application.h"
 #include "BatchMode.h"
+#include "CommandLine.h"
+#include "Languages.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsWindow.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
-const char* kHelp =
-    "Usage:\n"
-    "  pagelux [FILE]\n"
-    "      Opens the editor, with FILE (.txt or .rtf) loaded when given. Format\n"
-    "      the text, choose the page size, series name, folder and pause in the\n"
-    "      settings window, and press \"Преобразовать\" to write the pages.\n"
-    "  pagelux --convert FILE [--size 240x320|226x218|WxH] [--series NAME]\n"
-    "                         [--folder DIR] [--delay MS]\n"
-    "      Converts FILE to numbered GIF pages without a person: 240 x 320 pages,\n"
-    "      named after the file, in the current folder, with no pause, unless the\n"
-    "      options say otherwise. config.ini is not touched. Prints each page file\n"
-    "      and then the number of pages; exits 0, or 1 with the error.\n"
-    "  pagelux --help\n"
-    "\n"
-    "Without a display the program uses Qt's offscreen platform by itself.\n";
+using Mode = app::CommandLine::Mode;
 
 bool HasDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+void PrintError(const QString& message) {
+    std::fprintf(stderr, "pagelux: %s\n", message.toLocal8Bit().constData());
+}
+
+// Batch mode prints its pages and its errors; the platform's chatter
+// (window hints it cannot honour, a missing runtime folder) is not for the
+// person reading them. Critical and fatal messages still go through.
+QtMessageHandler qtDefaultHandler = nullptr;
+void QuietQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) qtDefaultHandler(type, context, message);
 }
 
 // Writes pictures of both windows, for the README.
@@ -51,44 +52,66 @@ int Screenshots(const QString& folder) {
     return ok1 && ok2 ? 0 : 1;
 }
 
+// Help, version and a wrong command line need no window and no display.
+int WithoutWindows(int argc, char** argv, const app::CommandLine& line, const app::CommandLineError& error) {
+    QCoreApplication core(argc, argv);
+    const app::Translations translations(line.language.isEmpty() ? app::SystemLanguage() : line.language);
+    if (error) {
+        PrintError(error.Message());
+        std::fprintf(stderr, "%s\n",
+                     QCoreApplication::translate("CommandLine", "Try 'pagelux --help'.").toLocal8Bit().constData());
+        return 2;
+    }
+    if (line.mode == Mode::Version) {
+        std::printf("pagelux %s\n", PAGELUX_VERSION);
+        return 0;
+    }
+    std::fputs(app::HelpText().toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
+int Convert(const app::BatchOptions& options) {
+    app::ShowError = [](const QString& message) { PrintError(app::ErrorBoxText(message)); };
+    try {
+        app::CheckBatchOptions(options);
+    } catch (const std::exception& error) {
+        PrintError(app::ErrorBoxText(app::MessageOf(error)));
+        return 1;
+    }
+    return app::RunBatch(options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-    if (!HasDisplay() && std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    app::CommandLine line;
+    const app::CommandLineError error = app::ParseCommandLine(arguments, line);
+    if (error || line.mode == Mode::Help || line.mode == Mode::Version) return WithoutWindows(argc, argv, line, error);
 
+    if (line.mode == Mode::Convert) qtDefaultHandler = qInstallMessageHandler(QuietQtMessages);
+    if (!HasDisplay() && std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     QApplication::setApplicationName(app::kApplicationTitle);
-    QStringList arguments = QApplication::arguments().mid(1);
+    QApplication::setApplicationVersion(PAGELUX_VERSION);
+    // The task bar finds the installed pagelux.desktop and its icon by this name.
+    QGuiApplication::setDesktopFileName("pagelux");
+    QApplication::setWindowIcon(QIcon(":/app/pagelux.png"));
+    const app::Translations translations(line.language.isEmpty() ? app::SystemLanguage() : line.language);
 
     Form1 = new TForm1;
     Form2 = new TForm2;
-
-    if (!arguments.isEmpty() && arguments.front() == "--convert") {
-        app::BatchOptions options;
-        const QString error = app::ParseBatchOptions(arguments.mid(1), options);
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "pagelux: %s\nTry 'pagelux --help'.\n", error.toLocal8Bit().constData());
-            return 2;
-        }
-        app::ShowError = [](const QString& message) {
-            std::fprintf(stderr, "pagelux: %s\n", app::ErrorBoxText(message).toLocal8Bit().constData());
-        };
-        return app::RunBatch(options);
+    int status = 0;
+    if (line.mode == Mode::Convert) {
+        status = Convert(line.batch);
+    } else if (line.mode == Mode::Screenshots) {
+        status = Screenshots(line.folder);
+    } else {
+        Form1->show();
+        if (!line.file.isEmpty()) app::RunHandler([&] { Form1->OpenDialog1CanClose(line.file); });
+        status = application.exec();
     }
-    if (arguments.size() == 2 && arguments.front() == "--screenshots") return Screenshots(arguments[1]);
-    if (arguments.size() > 1 || (!arguments.isEmpty() && arguments.front().startsWith("--"))) {
-        std::fprintf(stderr, "pagelux: unexpected arguments\nTry 'pagelux --help'.\n");
-        return 2;
-    }
-
-    Form1->show();
-    if (!arguments.isEmpty()) app::RunHandler([&] { Form1->LoadDocument(arguments.front()); });
-    const int status = application.exec();
     delete Form2;
     delete Form1;
     return status;

@@ -15,7 +15,8 @@ namespace app {
 
 // Raises platform::EFOpenError when the file cannot be read; the document is
 // touched only after the whole file has been read. RTF is read as RTF,
-// anything else as plain text (see DecodePlainText). Returns the background
+// pictures, archives and other binary files are refused (CheckReadable),
+// anything else is plain text (see DecodePlainText). Returns the background
 // colour an RTF file gives.
 std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileName);
 
@@ -23,5 +24,9 @@ std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileN
 // leaves an existing file as it was. Raises platform::EFCreateError.
 void SaveDocument(const QTextDocument& document, const QString& fileName, bool rtf,
                   std::optional<QColor> background = std::nullopt);
+
+// True when plain text would lose something of the document: a character
+// style, font, size or colour, or a paragraph not aligned left.
+bool HasFormatting(const QTextDocument& document);
 
 }  // namespace app

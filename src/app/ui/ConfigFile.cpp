@@ -4,7 +4,10 @@
 #include "documents/TextDecoding.h"
 #include "platform/Exceptions.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <climits>
 
@@ -37,6 +40,17 @@ int StrToInt(const QString& text) {
     if (!ok || value < INT_MIN || value > INT_MAX)
         throw platform::EConvertError("'" + text.toStdString() + "' is not a valid integer value");
     return int(value);
+}
+
+QString UserConfigFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/pagelux";
+}
+
+QString ChooseConfigPath(const QString& programFolder, const QString& userFolder) {
+    const QString beside = programFolder + "/config.ini";
+    if (QFileInfo::exists(beside) || QFileInfo(programFolder).isWritable()) return beside;
+    QDir().mkpath(userFolder);
+    return userFolder + "/config.ini";
 }
 
 }  // namespace app

@@ -18,4 +18,13 @@ void WriteConfigLines(const QString& path, const QStringList& lines);
 // Raises platform::EConvertError "'<text>' is not a valid integer value".
 int StrToInt(const QString& text);
 
+// $XDG_CONFIG_HOME/pagelux (~/.config/pagelux): the user's own settings,
+// config.ini of an installed program and the recent files.
+QString UserConfigFolder();
+
+// Where config.ini lives: beside the program when a file is there or the
+// program's folder is writable (a build or unpacked copy), else in the user's
+// folder, which is created for it.
+QString ChooseConfigPath(const QString& programFolder, const QString& userFolder);
+
 }  // namespace app

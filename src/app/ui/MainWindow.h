@@ -2,9 +2,12 @@
 // editor area is what the page capture loop photographs.
 #pragma once
 
+#include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontComboBox>
+#include <QMenu>
+#include <QMessageBox>
 #include <QToolBar>
 #include <QWidget>
 
@@ -42,7 +45,24 @@ public:
     TAdvOfficeColorSelector* AdvOfficeColorSelector1;  // editor background
     TAdvOfficeColorSelector* AdvOfficeColorSelector2;  // text colour
     TAdvGlowButton* AdvGlowButton11;  // Settings
+    TAdvGlowButton* AdvGlowButton13;  // the File menu
     TRichEdit* RichEdit1;
+
+    // Every command is an action with its picture, shortcut and tooltip; the
+    // buttons above show them. The two Settings buttons share one action.
+    QAction* OpenAction;
+    QAction* SaveAction;
+    QAction* SettingsAction;
+    QAction* QuitAction;
+    QAction* BoldAction;
+    QAction* ItalicAction;
+    QAction* UnderlineAction;
+    QAction* AlignLeftAction;
+    QAction* CentreAction;
+    QAction* AlignRightAction;
+    QAction* OpenPageFolderAction;  // enabled once a page has been written
+    QMenu* FileMenu;                // Open, Recent files, Save, page folder, Settings, Quit
+    QMenu* RecentMenu;
     // The two dialogs are made afresh each time: a file dialog left standing
     // keeps watching its folder, and a conversion writing thousands of pages
     // there would feed it every one of them.
@@ -65,6 +85,16 @@ public:
     void AdvGlowButton8Click();
     bool OpenDialog1CanClose(const QString& fileName);
     void AdvGlowButton9Click();
+    // Save with the dialog; false when cancelled (by the dialog or by the
+    // plain-text question).
+    bool SaveWithDialog();
+    // Before the text is replaced or the window closes: asks whether to save
+    // changed text. False when the user cancels.
+    bool MaybeSave();
+    // Open a file of the recent list, or a dropped one, as Open does.
+    void OpenFile(const QString& fileName);
+    QStringList RecentFiles() const;
+    void OpenPageFolder();
     void AdvGlowButton11Click();
     void AdvGlowButton12Click();
     // Replaces the editor's content with the file's (RTF or plain text).
@@ -91,17 +121,34 @@ public:
     // Dialog runners; tests replace them. Empty means cancelled.
     std::function<QString()> RunOpenDialog;
     std::function<QString()> RunSaveDialog;
+    // A question with the given buttons, answered by the one returned.
+    std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::StandardButtons buttons)> Ask;
+    // Shows a folder in the file manager.
+    std::function<void(const QUrl& folder)> OpenUrl;
+    // The recent files list: an INI file in the user's configuration folder.
+    QString RecentFilesPath;
 
 signals:
     void PageWritten(const QString& path, int pagesInThisConversion);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void InstallDialogRunners();
+    void BuildActions();
     void BuildToolBars();
+    void BuildFileMenu();
+    void FillRecentMenu();
+    void AddRecentFile(const QString& fileName);
+    // Makes the tool bar and the boxes show the format at the cursor.
+    void ShowCursorFormat();
     void ToggleStyle(TAdvGlowButton* button);
     void Centre();
     void WaitUntilExposed();
     void SetOuterSize(int width, int height);
     int pagesThisConversion_ = 0;
+    QString pageFolder_;  // of the last page written
 };
 
 extern TForm1* Form1;

@@ -11,10 +11,9 @@
 
 namespace {
 
-bool IsDocumentFile(const QUrl& url) {
-    const QString path = url.toLocalFile().toLower();
-    return url.isLocalFile() && (path.endsWith(".txt") || path.endsWith(".rtf"));
-}
+// Every dropped file goes to the window, which opens it or says why not; its
+// file:// address never lands in the text.
+bool IsDocumentFile(const QUrl& url) { return url.isLocalFile() && !url.toLocalFile().isEmpty(); }
 
 }  // namespace
 

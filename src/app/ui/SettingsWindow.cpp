@@ -10,9 +10,13 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <algorithm>
+
 TForm2* Form2 = nullptr;
 
 namespace {
+
+constexpr int kSizeFieldWidth = 70;
 
 template <typename T>
 T* Place(T* widget, const QString& name, int left, int top, int width = 0, int height = 0) {
@@ -30,7 +34,8 @@ T* Place(T* widget, const QString& name, int left, int top, int width = 0, int h
 
 TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName("Form2");
-    setWindowTitle(QString::fromUtf8("Настройки"));
+    setWindowTitle(tr("Настройки"));
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setFixedSize(272, 346);
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -39,28 +44,28 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixe
     QFont font("Tahoma");
     font.setPixelSize(11);
     setFont(font);
-    configPath_ = QCoreApplication::applicationDirPath() + "/config.ini";
+    configPath_ = app::ChooseConfigPath(QCoreApplication::applicationDirPath(), app::UserConfigFolder());
 
-    auto label = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
-    Label1 = Place(label("Размер изображений: "), "Label1", 16, 16);
-    RadioButton1 = Place(new QRadioButton(QString::fromUtf8("240 x 320 (полный экран телефона)"), this), "RadioButton1",
-                         16, 48, 273, 17);
-    RadioButton2 = Place(new QRadioButton(QString::fromUtf8("226 x 218 (окно просмотра Image Viewer)"), this),
-                         "RadioButton2", 16, 72, 273, 17);
-    RadioButton3 = Place(new QRadioButton(QString::fromUtf8("Другой"), this), "RadioButton3", 16, 96, 65, 17);
-    AdvSpinEdit1 = Place(new TAdvSpinEdit("AdvSpinEdit1", 1, this), "AdvSpinEdit1", 80, 95, 49, 22);
-    Label3 = Place(label("х"), "Label3", 136, 96);
-    AdvSpinEdit2 = Place(new TAdvSpinEdit("AdvSpinEdit2", 1, this), "AdvSpinEdit2", 152, 95, 49, 22);
-    Label4 = Place(label("Имя серии снимков:"), "Label4", 16, 136);
+    auto label = [this](const QString& text) { return new QLabel(text, this); };
+    Label1 = Place(label(tr("Размер изображений: ")), "Label1", 16, 16);
+    RadioButton1 = Place(new QRadioButton(tr("240 x 320 (полный экран телефона)"), this), "RadioButton1", 16, 48);
+    RadioButton2 = Place(new QRadioButton(tr("226 x 218 (окно просмотра Image Viewer)"), this), "RadioButton2", 16, 72);
+    RadioButton3 = Place(new QRadioButton(tr("Другой"), this), "RadioButton3", 16, 96);
+    // The size fields hold five digits and more beside their arrows.
+    AdvSpinEdit1 = Place(new TAdvSpinEdit("AdvSpinEdit1", 1, this), "AdvSpinEdit1", 0, 95, kSizeFieldWidth, 22);
+    Label3 = Place(label(tr("х")), "Label3", 0, 96);
+    AdvSpinEdit2 = Place(new TAdvSpinEdit("AdvSpinEdit2", 1, this), "AdvSpinEdit2", 0, 95, kSizeFieldWidth, 22);
+    Label4 = Place(label(tr("Имя серии снимков:")), "Label4", 16, 136);
     Edit1 = Place(new QLineEdit(this), "Edit1", 16, 160, 241, 21);
-    Label2 = Place(label("Папка сохранения:"), "Label2", 16, 192);
+    Label2 = Place(label(tr("Папка сохранения:")), "Label2", 16, 192);
     AdvDirectoryEdit1 = Place(new TAdvDirectoryEdit("AdvDirectoryEdit1", this), "AdvDirectoryEdit1", 16, 216, 241, 21);
-    Label5 = Place(label("Скорость:"), "Label5", 16, 248);
-    Label6 = Place(label("1 стр. за "), "Label6", 16, 272);
-    AdvSpinEdit3 = Place(new TAdvSpinEdit("AdvSpinEdit3", 100, this), "AdvSpinEdit3", 72, 271, 49, 22);
-    Label7 = Place(label("мсек."), "Label7", 136, 272);
-    AdvGlowButton2 = Place(new QPushButton(QString::fromUtf8("Применить"), this), "AdvGlowButton2", 39, 304, 98, 25);
-    AdvGlowButton1 = Place(new QPushButton(QString::fromUtf8("Преобразовать"), this), "AdvGlowButton1", 144, 304, 113, 25);
+    Label5 = Place(label(tr("Скорость:")), "Label5", 16, 248);
+    Label6 = Place(label(tr("1 стр. за ")), "Label6", 16, 272);
+    AdvSpinEdit3 = Place(new TAdvSpinEdit("AdvSpinEdit3", 100, this), "AdvSpinEdit3", 0, 271, kSizeFieldWidth, 22);
+    Label7 = Place(label(tr("мсек.")), "Label7", 0, 272);
+    AdvGlowButton2 = Place(new QPushButton(tr("Применить"), this), "AdvGlowButton2", 39, 304, 98, 25);
+    AdvGlowButton1 = Place(new QPushButton(tr("Преобразовать"), this), "AdvGlowButton1", 144, 304, 113, 25);
+    FitTexts();
     AdvGlowButton2->setCheckable(true);
     AdvGlowButton1->setCheckable(true);
     Memo1 = new QPlainTextEdit(this);
@@ -87,6 +92,22 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixe
 
     connect(AdvGlowButton2, &QPushButton::clicked, this, [this] { app::RunHandler([this] { AdvGlowButton2Click(); }); });
     connect(AdvGlowButton1, &QPushButton::clicked, this, [this] { app::RunHandler([this] { AdvGlowButton1Click(); }); });
+}
+
+// The size and speed rows follow their captions, whose length depends on the
+// language and the font; the window grows to the widest row, never below its
+// own 272 pixels.
+void TForm2::FitTexts() {
+    AdvSpinEdit1->move(std::max(80, RadioButton3->x() + RadioButton3->width() + 2), 95);
+    Label3->move(AdvSpinEdit1->geometry().right() + 6, 96);
+    AdvSpinEdit2->move(Label3->geometry().right() + 6, 95);
+    AdvSpinEdit3->move(std::max(72, Label6->x() + Label6->width() + 2), 271);
+    Label7->move(AdvSpinEdit3->geometry().right() + 8, 272);
+    int right = 257;
+    for (QWidget* widget : {static_cast<QWidget*>(RadioButton1), static_cast<QWidget*>(RadioButton2),
+                            static_cast<QWidget*>(AdvSpinEdit2), static_cast<QWidget*>(Label7)})
+        right = std::max(right, widget->geometry().right() + 1);
+    setFixedSize(std::max(272, right + 15), 346);
 }
 
 void TForm2::showEvent(QShowEvent* event) {
@@ -150,5 +171,5 @@ void TForm2::AdvGlowButton1Click() {
 }
 
 void TForm2::ShowPagesWritten(int pages) {
-    LabelPages->setText(pages > 0 ? QString::fromUtf8("Записано страниц: %1").arg(pages) : QString());
+    LabelPages->setText(pages > 0 ? tr("Записано страниц: %1").arg(pages) : QString());
 }

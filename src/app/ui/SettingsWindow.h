@@ -1,5 +1,5 @@
 // The settings window: page size, series name, folder and speed of a
-// conversion, kept in config.ini beside the executable; Apply and Convert.
+// conversion, kept in config.ini (see ChooseConfigPath); Apply and Convert.
 #pragma once
 
 #include <QLabel>
@@ -50,6 +50,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void FitTexts();
     QStringList MemoLines() const;
     void SetMemoLines(const QStringList& lines);
     QString configPath_;

@@ -14,37 +14,7 @@
 
 #include <climits>
 
-// Alignment pictures: four lines of text set left, centred or right.
-static QIcon AlignmentIcon(Qt::Alignment alignment) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    const int lengths[] = {12, 8, 12, 6};
-    for (int i = 0; i < 4; ++i) {
-        const int length = lengths[i];
-        const int left = alignment & Qt::AlignHCenter ? (16 - length) / 2 : alignment & Qt::AlignRight ? 14 - length : 2;
-        painter.fillRect(QRect(left, 3 + 3 * i, length, 2), QColor(40, 60, 110));
-    }
-    return QIcon(pixmap);
-}
-
-QIcon MakeIcon(const QString& themeName, const QString& symbol) {
-    if (QIcon::hasThemeIcon(themeName)) return QIcon::fromTheme(themeName);
-    if (themeName == "format-justify-left") return AlignmentIcon(Qt::AlignLeft);
-    if (themeName == "format-justify-center") return AlignmentIcon(Qt::AlignHCenter);
-    if (themeName == "format-justify-right") return AlignmentIcon(Qt::AlignRight);
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QFont font = painter.font();
-    font.setPixelSize(symbol.size() > 1 ? 9 : 13);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QColor(40, 60, 110));
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, symbol);
-    return QIcon(pixmap);
-}
+QIcon ThemeIcon(const QString& name) { return QIcon::fromTheme(name, QIcon(":/icons/" + name + ".png")); }
 
 // ---- dock -------------------------------------------------------------------------
 
@@ -136,18 +106,20 @@ void TAdvOfficeColorSelector::Select(const QColor& color) {
     emit SelectColor(color);
 }
 
+// The picture of the selector's role with the chosen colour as a bar below.
 void TAdvOfficeColorSelector::UpdateSwatch() {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(QColor(40, 60, 110));
-    QFont font = painter.font();
-    font.setPixelSize(11);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(0, 0, 16, 12), Qt::AlignCenter, objectName().endsWith('2') ? "A" : "\u25A7");
-    painter.fillRect(QRect(1, 12, 14, 4), selected_);
-    setIcon(QIcon(pixmap));
+    const QIcon role = ThemeIcon(objectName().endsWith('2') ? "format-text-color" : "format-fill-color");
+    QIcon icon;
+    for (const int size : {16, 32}) {
+        QPixmap pixmap = role.pixmap(size, size);
+        QPainter painter(&pixmap);
+        const int bar = size / 4;
+        painter.fillRect(QRect(size / 16, size - bar, size - size / 8, bar), selected_);
+        painter.setPen(QColor(90, 110, 150));
+        painter.drawRect(QRect(size / 16, size - bar, size - size / 8 - 1, bar - 1));
+        icon.addPixmap(pixmap);
+    }
+    setIcon(icon);
 }
 
 // ---- fields -----------------------------------------------------------------------
@@ -175,7 +147,7 @@ TAdvDirectoryEdit::TAdvDirectoryEdit(const QString& name, QWidget* parent) : QWi
     layout->addWidget(browse);
     setFocusProxy(edit_);
     connect(browse, &QToolButton::clicked, this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(window(), "Select Directory", edit_->text());
+        const QString folder = QFileDialog::getExistingDirectory(window(), tr("Select Directory"), edit_->text());
         if (!folder.isEmpty()) edit_->setText(folder);
     });
 }

@@ -10,8 +10,9 @@
 
 class QIcon;
 
-// A picture from the icon theme, or a drawn symbol where the theme has none.
-QIcon MakeIcon(const QString& themeName, const QString& symbol);
+// A picture from the desktop's icon theme under its freedesktop name, or our
+// own drawing of it (the resource :/icons/NAME.png) where the theme has none.
+QIcon ThemeIcon(const QString& name);
 
 // The dock across the top of the main window. Dragging its empty part moves
 // the window, which has no caption bar of its own at start-up.

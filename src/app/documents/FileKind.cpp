@@ -1,0 +1,84 @@
+#include "FileKind.h"
+
+#include "RtfReader.h"
+#include "platform/Exceptions.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <iterator>
+
+namespace app {
+
+namespace {
+
+bool StartsWith(const QByteArray& head, const char* signature, qsizetype length) {
+    return head.size() >= length && std::equal(signature, signature + length, head.constData());
+}
+
+template <size_t N>
+bool Starts(const QByteArray& head, const char (&signature)[N]) {
+    return StartsWith(head, signature, qsizetype(N - 1));
+}
+
+bool HasUtf16Mark(const QByteArray& head) { return Starts(head, "\xFF\xFE") || Starts(head, "\xFE\xFF"); }
+
+// Text has no NUL bytes (UTF-16 announces itself with its mark) and few
+// control characters other than the line, tab, page and escape ones.
+bool LooksBinary(const QByteArray& head) {
+    if (HasUtf16Mark(head)) return false;
+    qsizetype controls = 0;
+    for (const char c : head) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0) return true;
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' && byte != '\v' && byte != 0x1B)
+            ++controls;
+    }
+    return controls * 20 > head.size();  // above 5 %
+}
+
+const FileKindRule kRules[] = {
+    {QT_TRANSLATE_NOOP("FileKind", "an RTF document"), [](const QByteArray& head, const QString&) { return LooksLikeRtf(head); }, true},
+    {QT_TRANSLATE_NOOP("FileKind", "a GIF image"), [](const QByteArray& head, const QString&) { return Starts(head, "GIF87a") || Starts(head, "GIF89a"); },
+     false},
+    {QT_TRANSLATE_NOOP("FileKind", "a PNG image"), [](const QByteArray& head, const QString&) { return Starts(head, "\x89PNG\r\n\x1A\n"); }, false},
+    {QT_TRANSLATE_NOOP("FileKind", "a JPEG image"), [](const QByteArray& head, const QString&) { return Starts(head, "\xFF\xD8\xFF"); }, false},
+    {QT_TRANSLATE_NOOP("FileKind", "a BMP image"),
+     [](const QByteArray& head, const QString&) {
+         // "BM", the file size, then four reserved bytes that are zero.
+         return Starts(head, "BM") && head.size() >= 10 && head.mid(6, 4) == QByteArray(4, '\0');
+     },
+     false},
+    {QT_TRANSLATE_NOOP("FileKind", "a TIFF image"), [](const QByteArray& head, const QString&) { return Starts(head, "II*\0") || Starts(head, "MM\0*"); },
+     false},
+    {QT_TRANSLATE_NOOP("FileKind", "a WebP image"),
+     [](const QByteArray& head, const QString&) { return Starts(head, "RIFF") && head.mid(8, 4) == "WEBP"; }, false},
+    {QT_TRANSLATE_NOOP("FileKind", "a PDF document"), [](const QByteArray& head, const QString&) { return Starts(head, "%PDF-"); }, false},
+    {QT_TRANSLATE_NOOP("FileKind", "a ZIP archive"),
+     [](const QByteArray& head, const QString&) { return Starts(head, "PK\x03\x04") || Starts(head, "PK\x05\x06"); },
+     false},
+    {QT_TRANSLATE_NOOP("FileKind", "a gzip archive"), [](const QByteArray& head, const QString&) { return Starts(head, "\x1F\x8B"); }, false},
+    {QT_TRANSLATE_NOOP("FileKind", "a program"), [](const QByteArray& head, const QString&) { return Starts(head, "\x7F" "ELF"); }, false},
+    {QT_TRANSLATE_NOOP("FileKind", "binary data"), [](const QByteArray& head, const QString&) { return LooksBinary(head); }, false},
+};
+
+constexpr qsizetype kHeadSize = 8192;
+
+}  // namespace
+
+FileKind FileKindOf(const QByteArray& bytes, const QString& fileName) {
+    const QByteArray head = bytes.left(kHeadSize);
+    const auto rule = std::find_if(std::begin(kRules), std::end(kRules),
+                                   [&](const FileKindRule& r) { return r.matches(head, fileName); });
+    if (rule == std::end(kRules)) return FileKind{};
+    return FileKind{QString::fromLatin1(rule->kind), rule->readable};
+}
+
+void CheckReadable(const QByteArray& bytes, const QString& fileName) {
+    const FileKind kind = FileKindOf(bytes, fileName);
+    if (kind.readable) return;
+    throw platform::EFOpenError("Cannot open file \"" + fileName.toStdString() + "\". It is " + kind.kind.toStdString() +
+                                ", not a text Pagelux reads");
+}
+
+}  // namespace app

@@ -1,0 +1,223 @@
+// The main window's file commands (open, save, the questions before text is
+// lost, recent files, the page folder) and its formatting commands.
+#include "MainWindow.h"
+
+#include "Application.h"
+#include "RecentFiles.h"
+#include "SettingsWindow.h"
+#include "documents/Documents.h"
+#include "platform/Exceptions.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTextCursor>
+#include <QUrl>
+
+// ---- dialogs ------------------------------------------------------------------------
+
+std::unique_ptr<QFileDialog> TForm1::OpenDialog1() {
+    auto dialog = std::make_unique<QFileDialog>(this);
+    dialog->setObjectName("OpenDialog1");
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // Shown as "Текстовые документы (.txt, .rtf)", matching *.txt and *.rtf.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setNameFilter(tr("Текстовые документы (.txt, .rtf)") + " (*.txt *.rtf)");
+    return dialog;
+}
+
+std::unique_ptr<QFileDialog> TForm1::SaveDialog1() {
+    auto dialog = std::make_unique<QFileDialog>(this);
+    dialog->setObjectName("SaveDialog1");
+    dialog->setWindowTitle(tr("Сохранить текст"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog->setNameFilters({tr("Текст с форматированием (.rtf)") + " (*.rtf)",
+                            tr("Текст без форматирования (.txt)") + " (*.txt)"});
+    // Formatted text first: plain text would drop the formatting.
+    dialog->selectNameFilter(dialog->nameFilters().at(0));
+    return dialog;
+}
+
+void TForm1::InstallDialogRunners() {
+    RunOpenDialog = [this]() -> QString {
+        const std::unique_ptr<QFileDialog> dialog = OpenDialog1();
+        return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+    };
+    RunSaveDialog = [this]() -> QString {
+        const std::unique_ptr<QFileDialog> dialog = SaveDialog1();
+        if (dialog->exec() != QDialog::Accepted) return QString();
+        QString fileName = dialog->selectedFiles().value(0);
+        // A name without an extension gets the chosen form's.
+        const bool rtf = dialog->nameFilters().at(0).startsWith(dialog->selectedNameFilter());
+        if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty()) fileName += rtf ? ".rtf" : ".txt";
+        return fileName;
+    };
+    Ask = [this](const QString& text, QMessageBox::StandardButtons buttons) {
+        QMessageBox box(QMessageBox::Question, app::kApplicationTitle, text, buttons, this);
+        return QMessageBox::StandardButton(box.exec());
+    };
+    OpenUrl = [](const QUrl& folder) {
+        if (!QDesktopServices::openUrl(folder))
+            throw platform::Exception(tr("No file manager could show the folder \"%1\"")
+                                          .arg(folder.toLocalFile())
+                                          .toStdString());
+    };
+}
+
+// ---- file commands ------------------------------------------------------------------
+
+void TForm1::AdvGlowButton8Click() {
+    if (!MaybeSave()) return;
+    const QString fileName = RunOpenDialog();
+    if (!fileName.isEmpty()) OpenDialog1CanClose(fileName);
+}
+
+bool TForm1::OpenDialog1CanClose(const QString& fileName) {
+    LoadDocument(fileName);
+    AddRecentFile(fileName);
+    return true;
+}
+
+void TForm1::OpenFile(const QString& fileName) {
+    if (MaybeSave()) OpenDialog1CanClose(fileName);
+}
+
+void TForm1::LoadDocument(const QString& fileName) {
+    // The file is read whole before the editor is touched, so a file that
+    // cannot be read leaves the editor as it was.
+    if (const std::optional<QColor> background = app::LoadDocument(*RichEdit1->document(), fileName))
+        RichEdit1->SetColor(*background);
+    RichEdit1->document()->setModified(false);
+    RichEdit1->moveCursor(QTextCursor::Start);
+    ShowCursorFormat();
+}
+
+void TForm1::AdvGlowButton9Click() { SaveWithDialog(); }
+
+bool TForm1::SaveWithDialog() {
+    const QString fileName = RunSaveDialog();
+    if (fileName.isEmpty()) return false;
+    const bool rtf = fileName.endsWith(".rtf", Qt::CaseInsensitive);
+    if (!rtf && (app::HasFormatting(*RichEdit1->document()) || RichEdit1->Color() != QColor(Qt::white)) &&
+        Ask(tr("The text has formatting (fonts, styles, colours or alignment) that plain text cannot keep.\n"
+               "Save it as plain text all the same?"),
+            QMessageBox::Save | QMessageBox::Cancel) != QMessageBox::Save)
+        return false;
+    SaveDocument(fileName, rtf);
+    RichEdit1->document()->setModified(false);
+    AddRecentFile(fileName);
+    return true;
+}
+
+void TForm1::SaveDocument(const QString& fileName, bool rtf) {
+    // The background is written only when it is not the plain white one.
+    const QColor background = RichEdit1->Color();
+    app::SaveDocument(*RichEdit1->document(), fileName, rtf,
+                      background == QColor(Qt::white) ? std::nullopt : std::optional<QColor>(background));
+}
+
+bool TForm1::MaybeSave() {
+    if (!RichEdit1->document()->isModified()) return true;
+    switch (Ask(tr("The text has been changed. Save it?"),
+                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel)) {
+    case QMessageBox::Save:
+        return SaveWithDialog();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // A failed save is shown and keeps the window open with its text.
+    bool close = false;
+    app::RunHandler([&] { close = MaybeSave(); });
+    if (close)
+        event->accept();
+    else
+        event->ignore();
+}
+
+QStringList TForm1::RecentFiles() const { return app::ReadRecentFiles(RecentFilesPath); }
+
+void TForm1::AddRecentFile(const QString& fileName) { app::AddRecentFile(RecentFilesPath, fileName); }
+
+void TForm1::OpenPageFolder() {
+    if (!pageFolder_.isEmpty()) OpenUrl(QUrl::fromLocalFile(pageFolder_));
+}
+
+void TForm1::AdvGlowButton11Click() {
+    Form2->show();
+    Form2->raise();
+    Form2->activateWindow();
+}
+
+void TForm1::AdvGlowButton12Click() { AdvGlowButton11Click(); }
+
+// ---- formatting ---------------------------------------------------------------------
+
+void TForm1::AdvFontSelector1Select() {
+    QTextCharFormat format;
+    format.setFontFamilies({AdvFontSelector1->currentText()});
+    RichEdit1->mergeCurrentCharFormat(format);
+}
+
+void TForm1::AdvOfficeFontSizeSelector1Select() {
+    bool ok = false;
+    const double points = AdvOfficeFontSizeSelector1->currentText().toDouble(&ok);
+    if (!ok || points <= 0) return;  // the editor takes what it can
+    QTextCharFormat format;
+    format.setFontPointSize(points);
+    RichEdit1->mergeCurrentCharFormat(format);
+}
+
+// Reads the style set the editor reports for the selection (that of its first
+// character, or of the text typed next), adds or removes the button's style,
+// and writes the whole set back. The buttons show that same set (see
+// ShowCursorFormat), so a click always flips what the user sees.
+void TForm1::ToggleStyle(TAdvGlowButton* button) {
+    QTextCursor cursor = RichEdit1->textCursor();
+    QTextCharFormat reported = cursor.charFormat();
+    if (cursor.hasSelection()) {
+        QTextCursor first(RichEdit1->document());
+        first.setPosition(cursor.selectionStart() + 1);
+        reported = first.charFormat();
+    }
+    bool bold = reported.fontWeight() >= QFont::Bold, italic = reported.fontItalic(),
+         underline = reported.fontUnderline();
+    const bool strike = reported.fontStrikeOut();
+    const bool down = button->isChecked();
+    if (button == AdvGlowButton2) bold = down;
+    if (button == AdvGlowButton3) italic = down;
+    if (button == AdvGlowButton1) underline = down;
+    QTextCharFormat format;
+    format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(italic);
+    format.setFontUnderline(underline);
+    format.setFontStrikeOut(strike);
+    RichEdit1->mergeCurrentCharFormat(format);
+}
+
+void TForm1::AdvGlowButton2Click() { ToggleStyle(AdvGlowButton2); }
+void TForm1::AdvGlowButton3Click() { ToggleStyle(AdvGlowButton3); }
+void TForm1::AdvGlowButton1Click() { ToggleStyle(AdvGlowButton1); }
+void TForm1::AdvGlowButton5Click() { RichEdit1->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); }
+void TForm1::AdvGlowButton6Click() { RichEdit1->setAlignment(Qt::AlignHCenter); }
+void TForm1::AdvGlowButton4Click() { RichEdit1->setAlignment(Qt::AlignRight | Qt::AlignAbsolute); }
+
+void TForm1::AdvOfficeColorSelector2SelectColor() {
+    QTextCharFormat format;
+    format.setForeground(AdvOfficeColorSelector2->SelectedColor());
+    RichEdit1->mergeCurrentCharFormat(format);
+}
+
+void TForm1::AdvOfficeColorSelector1SelectColor() {
+    RichEdit1->SetColor(AdvOfficeColorSelector1->SelectedColor());
+    RichEdit1->document()->setModified(true);  // the background is saved with the text
+}
