@@ -1,5 +1,5 @@
 // Shared set-up of the window tests: both windows, a config.ini and a page
-// folder of their own, and error boxes recorded instead of shown.
+// folder of their own, error boxes and questions recorded instead of shown.
 #pragma once
 
 #include "Application.h"
@@ -15,16 +15,28 @@
 struct WindowFixture {
     QTemporaryDir dir;
     QStringList errors;
+    QStringList questions;
+    QMessageBox::StandardButton answer = QMessageBox::Discard;  // to every question
+    QList<QUrl> openedUrls;
 
     void Create() {
         app::ShowError = [this](const QString& m) { errors.append(m); };
         Form1 = new TForm1;
         Form2 = new TForm2;
         Form2->SetConfigPath(dir.filePath("config.ini"));
+        Form1->RecentFilesPath = dir.filePath("recent-files.ini");
+        Form1->Ask = [this](const QString& text, QMessageBox::StandardButtons) {
+            questions.append(text);
+            return answer;
+        };
+        Form1->OpenUrl = [this](const QUrl& url) { openedUrls.append(url); };
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
     void Destroy() {
+        questions.clear();
+        answer = QMessageBox::Discard;
+        openedUrls.clear();
         delete Form2;
         delete Form1;
         Form1 = nullptr;

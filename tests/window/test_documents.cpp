@@ -337,15 +337,23 @@ private slots:
         }
     }
 
-    void buttonDownOverPlainText() {
-        Form1->RichEdit1->setPlainText("plain");
-        Form1->AdvGlowButton1->setChecked(true);  // down, but the caret stands in plain text
-        Form1->RichEdit1->moveCursor(QTextCursor::End);
-        Form1->AdvGlowButton1->click();  // up: removes underline, which changes nothing
-        QVERIFY(!Form1->AdvGlowButton1->isChecked());
-        QVERIFY(!Form1->RichEdit1->currentCharFormat().fontUnderline());
-        Form1->AdvGlowButton1->click();  // down: adds it
-        QVERIFY(Form1->RichEdit1->currentCharFormat().fontUnderline());
+    void buttonClickOverBoldTextRemovesBold() {
+        // The button shows the text's state, so a click always flips what the
+        // user sees: over bold text it removes bold, then adds it again.
+        Form1->RichEdit1->clear();
+        QTextCursor c = Form1->RichEdit1->textCursor();
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        c.insertText("heavy", bold);
+        Form1->RichEdit1->setTextCursor(c);
+        QVERIFY(Form1->AdvGlowButton2->isChecked());
+        Form1->AdvGlowButton2->click();
+        QVERIFY(!Form1->AdvGlowButton2->isChecked());
+        QTest::keyClicks(Form1->RichEdit1, "thin");
+        QCOMPARE(FormatAt(*Form1->RichEdit1->document(), "thin").fontWeight(), int(QFont::Normal));
+        Form1->AdvGlowButton2->click();
+        QTest::keyClicks(Form1->RichEdit1, "BOLD");
+        QCOMPARE(FormatAt(*Form1->RichEdit1->document(), "BOLD").fontWeight(), int(QFont::Bold));
     }
 
     void alignmentFontSizeAndColours() {

@@ -63,9 +63,8 @@ void TForm1::InstallDialogRunners() {
     };
     OpenUrl = [](const QUrl& folder) {
         if (!QDesktopServices::openUrl(folder))
-            throw platform::Exception(tr("No file manager could show the folder \"%1\"")
-                                          .arg(folder.toLocalFile())
-                                          .toStdString());
+            throw platform::Exception("No file manager could show the folder \"" + folder.toLocalFile().toStdString() +
+                                      "\"");
     };
 }
 
