@@ -80,6 +80,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     BuildFileMenu();
     connect(RichEdit1, &QTextEdit::currentCharFormatChanged, this, [this] { ShowCursorFormat(); });
     connect(RichEdit1, &QTextEdit::cursorPositionChanged, this, [this] { ShowCursorFormat(); });
+    connect(RichEdit1, &QTextEdit::selectionChanged, this, [this] { ShowCursorFormat(); });
     // Tooltips show whether or not the window has the focus.
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setAttribute(Qt::WA_DeleteOnClose, false);

@@ -112,11 +112,15 @@ void TAdvOfficeColorSelector::UpdateSwatch() {
     QIcon icon;
     for (const int size : {16, 32}) {
         QPixmap pixmap = role.pixmap(size, size);
-        QPainter painter(&pixmap);
-        const int bar = size / 4;
-        painter.fillRect(QRect(size / 16, size - bar, size - size / 8, bar), selected_);
-        painter.setPen(QColor(90, 110, 150));
-        painter.drawRect(QRect(size / 16, size - bar, size - size / 8 - 1, bar - 1));
+        // A theme may have only the small picture: draw the big one from it.
+        if (pixmap.width() != size) pixmap = pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        {
+            QPainter painter(&pixmap);
+            const int bar = size / 4;
+            painter.fillRect(QRect(size / 16, size - bar, size - size / 8, bar), selected_);
+            painter.setPen(QColor(90, 110, 150));
+            painter.drawRect(QRect(size / 16, size - bar, size - size / 8 - 1, bar - 1));
+        }
         icon.addPixmap(pixmap);
     }
     setIcon(icon);
