@@ -8,6 +8,9 @@ PAGELUX_PACKAGES=(
   qt6-base-dev libgl-dev
   libgif-dev libgtest-dev googletest libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+  openbox tint2 xdotool x11-utils
+  desktop-file-utils appstream man-db dpkg-dev fakeroot
 )
 
 pagelux_install_missing() {

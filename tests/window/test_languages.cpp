@@ -1,0 +1,114 @@
+// The windows, tooltips, dialogs and messages in the language of the
+// system's locale. Run once under LANG=ru_RU.UTF-8 and once under
+// LANG=en_US.UTF-8; PAGELUX_EXPECT_LANG says which one to expect.
+#include "WindowFixture.h"
+
+#include "Languages.h"
+
+#include <functional>
+
+namespace {
+
+struct Row {
+    const char* name;
+    std::function<QString()> actual;
+    QString ru, en;
+};
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+std::vector<Row> Rows() {
+    return {
+        {"main window caption", [] { return Form1->windowTitle(); }, U("Pagelux - Безымянный.rtf"),
+         "Pagelux - Untitled.rtf"},
+        {"settings caption", [] { return Form2->windowTitle(); }, U("Настройки"), "Settings"},
+        {"convert button", [] { return Form2->AdvGlowButton1->text(); }, U("Преобразовать"), "Convert"},
+        {"apply button", [] { return Form2->AdvGlowButton2->text(); }, U("Применить"), "Apply"},
+        {"image viewer size", [] { return Form2->RadioButton2->text(); }, U("226 x 218 (окно просмотра Image Viewer)"),
+         "226 x 218 (the Image Viewer window)"},
+        {"series label", [] { return Form2->Label4->text(); }, U("Имя серии снимков:"), "Series name:"},
+        {"bold tooltip", [] { return Form1->AdvGlowButton2->toolTip(); }, U("Полужирный (Ctrl+B)"), "Bold (Ctrl+B)"},
+        {"open tooltip", [] { return Form1->AdvGlowButton8->toolTip(); }, U("Открыть (Ctrl+O)"), "Open (Ctrl+O)"},
+        {"settings tooltip", [] { return Form1->AdvGlowButton11->toolTip(); }, U("Настройки (Ctrl+,)"),
+         "Settings (Ctrl+,)"},
+        {"quit in the menu", [] { return Form1->QuitAction->text(); }, U("Выход"), "Quit"},
+        {"text colour tooltip", [] { return Form1->AdvOfficeColorSelector2->toolTip(); }, U("Цвет текста"),
+         "Text colour"},
+        {"save dialog title", [] { return Form1->SaveDialog1()->windowTitle(); }, U("Сохранить текст"),
+         "Save the text"},
+        {"save dialog form", [] { return Form1->SaveDialog1()->nameFilters().value(0); },
+         U("Текст с форматированием (.rtf) (*.rtf)"), "Formatted text (.rtf) (*.rtf)"},
+        {"open dialog filter", [] { return Form1->OpenDialog1()->nameFilters().value(0); },
+         U("Текстовые документы (.txt, .rtf) (*.txt *.rtf)"), "Text documents (.txt, .rtf) (*.txt *.rtf)"},
+        {"file error", [] { return app::TranslateMessage("Cannot open file \"/a/b%2.txt\". No such file or directory"); },
+         U("Не удаётся открыть файл «/a/b%2.txt». Нет такого файла или каталога"),
+         "Cannot open file \"/a/b%2.txt\". No such file or directory"},
+        {"refused file", [] { return app::TranslateMessage("Cannot open file \"/p.gif\". It is a GIF image, not a text Pagelux reads"); },
+         U("Не удаётся открыть файл «/p.gif». Это изображение GIF, а не текст, который читает Pagelux"),
+         "Cannot open file \"/p.gif\". It is a GIF image, not a text Pagelux reads"},
+        {"unknown message", [] { return app::TranslateMessage("Something else"); }, "Something else",
+         "Something else"},
+        // Qt's own buttons come from Qt's translation.
+        {"message box button",
+         [] {
+             QMessageBox box(QMessageBox::Question, "t", "q", QMessageBox::Discard);
+             return box.button(QMessageBox::Discard)->text().remove('&');
+         },
+         U("Отклонить"), "Discard"},
+    };
+}
+
+}  // namespace
+
+class LanguageTests : public QObject {
+    Q_OBJECT
+    WindowFixture f;
+    std::unique_ptr<app::Translations> translations;
+    QString expected;
+
+private slots:
+    void initTestCase() {
+        expected = qEnvironmentVariable("PAGELUX_EXPECT_LANG");
+        QVERIFY2(expected == "ru" || expected == "en", "PAGELUX_EXPECT_LANG must be ru or en");
+        // The language comes from the locale the environment gives.
+        QCOMPARE(app::SystemLanguage(), expected);
+        translations = std::make_unique<app::Translations>(app::SystemLanguage());
+        QVERIFY(translations->Loaded());
+        f.Create();
+    }
+    void cleanupTestCase() {
+        f.Destroy();
+        translations.reset();
+    }
+
+    void texts_data() {
+        QTest::addColumn<int>("row");
+        const std::vector<Row> rows = Rows();
+        for (size_t i = 0; i < rows.size(); ++i) QTest::newRow(rows[i].name) << int(i);
+    }
+
+    void texts() {
+        QFETCH(int, row);
+        const Row r = Rows().at(size_t(row));
+        QCOMPARE(r.actual(), expected == "ru" ? r.ru : r.en);
+    }
+
+    void fallbackAndChoice_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("russian") << "ru_RU" << "ru";
+        QTest::newRow("english, US") << "en_US" << "en";
+        QTest::newRow("english, GB") << "en_GB" << "en";
+        QTest::newRow("german falls back to russian") << "de_DE" << "ru";
+        QTest::newRow("C falls back to russian") << "C" << "ru";
+    }
+
+    void fallbackAndChoice() {
+        QFETCH(QString, locale);
+        QFETCH(QString, language);
+        QCOMPARE(app::SystemLanguage(QLocale(locale)), language);
+    }
+};
+
+QTEST_MAIN(LanguageTests)
+#include "test_languages.moc"

@@ -1,0 +1,103 @@
+// The main window on a desktop with a window manager and a panel (Xvfb,
+// openbox, tint2): tooltips while another window has the focus, Ctrl+Q and
+// the window manager's close asking before changed text is lost, the File
+// menu. Keys and pointer moves go through the X server, as a user's do.
+#include "WindowFixture.h"
+
+#include <QProcess>
+#include <QTimer>
+#include <QToolTip>
+
+namespace {
+
+// Real key presses to the window that has the focus.
+bool PressKeys(const QString& keys) {
+    return QProcess::execute("xdotool", {"key", "--clearmodifiers", keys}) == 0;
+}
+
+}  // namespace
+
+class SessionTests : public QObject {
+    Q_OBJECT
+    WindowFixture f;
+
+    void Focus(QWidget* window) {
+        window->raise();
+        window->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 5000);
+    }
+    void TypeChangedText() {
+        Focus(Form1);
+        Form1->RichEdit1->setFocus();
+        QTest::keyClicks(Form1->RichEdit1, "typed");
+        QVERIFY(Form1->RichEdit1->document()->isModified());
+    }
+
+private slots:
+    void initTestCase() {
+        QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
+        QVERIFY2(QProcess::execute("xdotool", {"version"}) == 0, "xdotool is needed");
+    }
+    void init() {
+        ConversionSettings = TConversionSettings{};
+        f.Create();
+    }
+    void cleanup() { f.Destroy(); }
+
+    void toolTipShowsWhileAnotherWindowHasTheFocus() {
+        Form2->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form2));
+        Form2->move(Form1->frameGeometry().right() + 20, 0);
+        Focus(Form2);
+        QVERIFY(!Form1->isActiveWindow());
+        QWidget* button = Form1->AdvGlowButton2;
+        QCursor::setPos(button->mapToGlobal(QPoint(5, 5)));
+        QCursor::setPos(button->mapToGlobal(button->rect().center()));
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+        QCOMPARE(QToolTip::text(), Form1->BoldAction->toolTip());
+        QVERIFY(QToolTip::text().contains("Ctrl+B"));
+    }
+
+    void ctrlQAsksBeforeChangedTextIsLost() {
+        TypeChangedText();
+        f.answer = QMessageBox::Cancel;
+        QVERIFY(PressKeys("ctrl+q"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.questions.size(), 1, 5000);
+        QTest::qWait(100);
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(Form1->RichEdit1->toPlainText(), QString("typed"));
+        f.answer = QMessageBox::Discard;
+        Focus(Form1);
+        QVERIFY(PressKeys("ctrl+q"));
+        QTRY_VERIFY_WITH_TIMEOUT(!Form1->isVisible(), 5000);
+        QCOMPARE(f.questions.size(), 2);
+    }
+
+    void windowManagersCloseAsksToo() {
+        TypeChangedText();
+        f.answer = QMessageBox::Cancel;
+        QVERIFY(PressKeys("alt+F4"));  // openbox's close
+        QTRY_COMPARE_WITH_TIMEOUT(f.questions.size(), 1, 5000);
+        QTest::qWait(100);
+        QVERIFY(Form1->isVisible());
+    }
+
+    void fileMenuShowsQuitWithItsShortcut() {
+        Focus(Form1);
+        // The button's menu runs its own loop: look at it from inside, then close it.
+        bool shown = false;
+        QRect quit;
+        QTimer::singleShot(300, [&] {
+            shown = Form1->FileMenu->isVisible();
+            quit = Form1->FileMenu->actionGeometry(Form1->QuitAction);
+            Form1->FileMenu->hide();
+        });
+        QTimer::singleShot(3000, Form1->FileMenu, &QMenu::hide);  // never left open
+        QTest::mouseClick(Form1->AdvGlowButton13, Qt::LeftButton);
+        QVERIFY(shown);
+        QVERIFY(quit.isValid());
+    }
+};
+
+QTEST_MAIN(SessionTests)
+#include "test_session.moc"
