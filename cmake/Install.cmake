@@ -1,0 +1,37 @@
+# What `cmake --install` puts in place, and the Debian package `cpack -G DEB`
+# makes of it: both programs, the desktop entry with its icon in the hicolor
+# sizes, the AppStream description and the manual pages.
+include(GNUInstallDirs)
+
+install(TARGETS pagelux-gif RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/man/pagelux-gif.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(PAGELUX_APP)
+  install(TARGETS pagelux RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/data/man/pagelux.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/pagelux.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/org.pagelux.Pagelux.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/icons/pagelux.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  foreach(size 16 24 32 48 64 128 256)
+    install(FILES ${PROJECT_SOURCE_DIR}/data/icons/hicolor/${size}x${size}/apps/pagelux.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+endif()
+
+set(CPACK_PACKAGE_NAME pagelux)
+set(CPACK_PACKAGE_VENDOR "Pagelux")
+set(CPACK_PACKAGE_CONTACT "Pagelux maintainers <maintainers@pagelux.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn a text into numbered GIF pages for reading on a phone")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Pagelux loads a plain text or RTF file into a rich text editor, formats it and writes it as a numbered series of GIF pages of a chosen size, for reading page by page in a phone's picture viewer. It also converts without a person and comes with pagelux-gif, a command-line GIF encoder.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+# The Qt libraries come from the programs' own links (dpkg-shlibdeps); the
+# window platform, the fonts the pages are drawn in and Qt's own
+# translations are used without being linked.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, hicolor-icon-theme")
+include(CPack)
