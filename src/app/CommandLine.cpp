@@ -1,3 +1,4 @@
+
 #include "CommandLine.h"
 
 #include <QCoreApplication>
@@ -6,7 +7,9 @@ namespace app {
 
 namespace {
 
-bool Is(const QString& arg, const char* longName, const char* shortName) { return arg == longName || arg == shortName; }
+bool Is(const QString& arg, const char* longName, const char* shortName) {
+    return arg == longName || arg == shortName;
+}
 
 // --lang may stand anywhere; it is taken out before the rest is read.
 CommandLineError TakeLanguage(QStringList& arguments, QString& language) {
@@ -65,36 +68,35 @@ CommandLineError ParseCommandLine(const QStringList& given, CommandLine& line) {
 }
 
 QString HelpText() {
-    return QCoreApplication::translate(
-        "CommandLine",
-        "Usage:\n"
-        "  pagelux [--lang ru|en] [FILE]\n"
-        "      Opens the editor, with FILE (.txt or .rtf) loaded when given. Format\n"
-        "      the text, choose the page size, series name, folder and pause in the\n"
-        "      settings window, and press \"Преобразовать\" to write the pages.\n"
-        "  pagelux --convert FILE [--size 240x320|226x218|WxH] [--series NAME]\n"
-        "                         [--folder DIR] [--delay MS]\n"
-        "      Converts FILE to numbered GIF pages without a person: 240 x 320 pages,\n"
-        "      named after the file, in the current folder, with no pause, unless the\n"
-        "      options say otherwise. config.ini is not touched. Prints each page file\n"
-        "      and then the number of pages.\n"
-        "  pagelux --screenshots DIR\n"
-        "      Writes pictures of both windows into DIR.\n"
-        "  pagelux --help | -h       Shows this text.\n"
-        "  pagelux --version | -V    Shows the version.\n"
-        "\n"
-        "Options:\n"
-        "  --size WxH      page width and height in pixels, 1 to 65535 each\n"
-        "  --series NAME   series name, the start of every page file's name\n"
-        "  --folder DIR    folder of the page files\n"
-        "  --delay MS      pause after each page, 0 to 60000 milliseconds\n"
-        "  --lang ru|en    language of the windows and messages (default: the\n"
-        "                  system's; Russian unless it is English)\n"
-        "  --              everything after it is a file name\n"
-        "\n"
-        "Exit status: 0 on success, 1 when a file, folder or setting is refused or\n"
-        "the conversion fails, 2 when the command line is wrong.\n"
-        "Without a display the program uses Qt's offscreen platform by itself.\n");
+    return QCoreApplication::translate("CommandLine",
+                                       "Usage:\n"
+                                       "  pagelux [--lang ru|en] [FILE]\n"
+                                       "      Opens the editor, with FILE (.txt or .rtf) loaded when given. Format\n"
+                                       "      the text, choose the page size, series name, folder and pause in the\n"
+                                       "      settings window, and press \"Преобразовать\" to write the pages.\n"
+                                       "  pagelux --convert FILE [--size 240x320|226x218|WxH] [--series NAME]\n"
+                                       "                         [--folder DIR] [--delay MS]\n"
+                                       "      Converts FILE to numbered GIF pages without a person: 240 x 320 pages,\n"
+                                       "      named after the file, in the current folder, with no pause, unless the\n"
+                                       "      options say otherwise. config.ini is not touched. Prints each page file\n"
+                                       "      and then the number of pages.\n"
+                                       "  pagelux --screenshots DIR\n"
+                                       "      Writes pictures of both windows into DIR.\n"
+                                       "  pagelux --help | -h       Shows this text.\n"
+                                       "  pagelux --version | -V    Shows the version.\n"
+                                       "\n"
+                                       "Options:\n"
+                                       "  --size WxH      page width and height in pixels, 1 to 65535 each\n"
+                                       "  --series NAME   series name, the start of every page file's name\n"
+                                       "  --folder DIR    folder of the page files\n"
+                                       "  --delay MS      pause after each page, 0 to 60000 milliseconds\n"
+                                       "  --lang ru|en    language of the windows and messages (default: the\n"
+                                       "                  system's; Russian unless it is English)\n"
+                                       "  --              everything after it is a file name\n"
+                                       "\n"
+                                       "Exit status: 0 on success, 1 when a file, folder or setting is refused or\n"
+                                       "the conversion fails, 2 when the command line is wrong.\n"
+                                       "Without a display the program uses Qt's offscreen platform by itself.\n");
 }
 
 }  // namespace app

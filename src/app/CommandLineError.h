@@ -9,7 +9,7 @@ namespace app {
 
 struct CommandLineError {
     const char* text = nullptr;  // a QT_TRANSLATE_NOOP("CommandLine", ...) source, %1... for the arguments
-    QStringList arguments;  // at most two
+    QStringList arguments;       // at most two
 
     explicit operator bool() const { return text != nullptr; }
     QString Message() const {

@@ -21,7 +21,9 @@
 namespace {
 
 // The pixels of an icon at the tool bar's size.
-QImage Picture(const QIcon& icon) { return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); }
+QImage Picture(const QIcon& icon) {
+    return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
 int OpaquePixels(const QImage& image) {
     int n = 0;
@@ -74,16 +76,26 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<bool>("checkable");
-        QTest::newRow("open") << "AdvGlowButton8" << "Ctrl+O" << false;
-        QTest::newRow("save") << "AdvGlowButton9" << "Ctrl+S" << false;
-        QTest::newRow("settings, first bar") << "AdvGlowButton12" << "Ctrl+," << false;
-        QTest::newRow("bold") << "AdvGlowButton2" << "Ctrl+B" << true;
-        QTest::newRow("italic") << "AdvGlowButton3" << "Ctrl+I" << true;
-        QTest::newRow("underline") << "AdvGlowButton1" << "Ctrl+U" << true;
-        QTest::newRow("left") << "AdvGlowButton5" << "Ctrl+L" << true;
-        QTest::newRow("centre") << "AdvGlowButton6" << "Ctrl+E" << true;
-        QTest::newRow("right") << "AdvGlowButton4" << "Ctrl+R" << true;
-        QTest::newRow("settings, third bar") << "AdvGlowButton11" << "Ctrl+," << false;
+        QTest::newRow("open") << "AdvGlowButton8"
+                              << "Ctrl+O" << false;
+        QTest::newRow("save") << "AdvGlowButton9"
+                              << "Ctrl+S" << false;
+        QTest::newRow("settings, first bar") << "AdvGlowButton12"
+                                             << "Ctrl+," << false;
+        QTest::newRow("bold") << "AdvGlowButton2"
+                              << "Ctrl+B" << true;
+        QTest::newRow("italic") << "AdvGlowButton3"
+                                << "Ctrl+I" << true;
+        QTest::newRow("underline") << "AdvGlowButton1"
+                                   << "Ctrl+U" << true;
+        QTest::newRow("left") << "AdvGlowButton5"
+                              << "Ctrl+L" << true;
+        QTest::newRow("centre") << "AdvGlowButton6"
+                                << "Ctrl+E" << true;
+        QTest::newRow("right") << "AdvGlowButton4"
+                               << "Ctrl+R" << true;
+        QTest::newRow("settings, third bar") << "AdvGlowButton11"
+                                             << "Ctrl+," << false;
     }
 
     void everyCommandIsAnActionWithPictureTooltipAndShortcut() {
@@ -154,12 +166,21 @@ private slots:
         QTest::addColumn<QString>("alignment");
         QTest::addColumn<QString>("size");
         QTest::addColumn<QString>("family");
-        QTest::newRow("plain default") << "plainword" << false << false << false << "left" << "12" << "";
-        QTest::newRow("bold") << "boldword" << true << false << false << "left" << "12" << "";
-        QTest::newRow("italic underline") << "slantword" << false << true << true << "left" << "12" << "";
-        QTest::newRow("centred serif 20") << "serifword" << false << false << false << "centre" << "20"
+        QTest::newRow("plain default") << "plainword" << false << false << false << "left"
+                                       << "12"
+                                       << "";
+        QTest::newRow("bold") << "boldword" << true << false << false << "left"
+                              << "12"
+                              << "";
+        QTest::newRow("italic underline") << "slantword" << false << true << true << "left"
+                                          << "12"
+                                          << "";
+        QTest::newRow("centred serif 20") << "serifword" << false << false << false << "centre"
+                                          << "20"
                                           << "DejaVu Serif";
-        QTest::newRow("right") << "rightword" << false << false << false << "right" << "12" << "";
+        QTest::newRow("right") << "rightword" << false << false << false << "right"
+                               << "12"
+                               << "";
     }
 
     void controlsFollowTheCursor() {
@@ -194,7 +215,8 @@ private slots:
         QTextCursor start(edit->document());
         start.movePosition(QTextCursor::End);
         edit->setTextCursor(start);
-        for (QAction* a : {Form1->BoldAction, Form1->ItalicAction, Form1->UnderlineAction}) a->setChecked(!a->isChecked());
+        for (QAction* a : {Form1->BoldAction, Form1->ItalicAction, Form1->UnderlineAction})
+            a->setChecked(!a->isChecked());
 
         QTextCursor at = edit->document()->find(word);
         at.setPosition(at.selectionStart() + 3);
@@ -416,7 +438,11 @@ private slots:
         QTest::newRow("bmp") << QByteArray("BM\x36\0\0\0\0\0\0\0\x36\0", 12) << false << "a BMP image";
         QTest::newRow("pdf") << QByteArray("%PDF-1.7\n") << false << "a PDF document";
         QTest::newRow("zip") << QByteArray("PK\x03\x04\x14\0", 6) << false << "a ZIP archive";
-        QTest::newRow("elf") << QByteArray("\x7F" "ELF\x02\x01", 6) << false << "a program";
+        QTest::newRow("elf") << QByteArray(
+                                    "\x7F"
+                                    "ELF\x02\x01",
+                                    6)
+                             << false << "a program";
         QTest::newRow("nul bytes") << QByteArray("text\0more", 9) << false << "binary data";
         QTest::newRow("control bytes") << QByteArray("\x01\x02\x03\x04\x05 abc", 9) << false << "binary data";
     }
@@ -447,7 +473,8 @@ private slots:
             Drop(Form1->RichEdit1->viewport(), QUrl::fromLocalFile(gif));
         }
         QCOMPARE(Form1->RichEdit1->toPlainText(), QString("kept"));
-        QCOMPARE(f.errors, QStringList{"Cannot open file \"" + gif + "\". It is a GIF image, not a text Pagelux reads"});
+        QCOMPARE(f.errors,
+                 QStringList{"Cannot open file \"" + gif + "\". It is a GIF image, not a text Pagelux reads"});
         QVERIFY(!Form1->RecentFiles().contains(gif));
     }
 
@@ -472,6 +499,11 @@ private slots:
             QVERIFY2(edit->fontMetrics().horizontalAdvance("70000") <= room, qPrintable(field->objectName()));
             QVERIFY(field->geometry().right() < Form2->width());
         }
+    }
+
+    void applyNamesWhereTheSettingsGo() {
+        Form2->show();
+        QVERIFY(Form2->AdvGlowButton2->toolTip().endsWith(f.dir.filePath("config.ini")));
     }
 
     // ---- where config.ini lives ---------------------------------------------------------

@@ -15,7 +15,9 @@ struct Row {
     QString ru, en;
 };
 
-QString U(const char* text) { return QString::fromUtf8(text); }
+QString U(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 std::vector<Row> Rows() {
     return {
@@ -40,14 +42,17 @@ std::vector<Row> Rows() {
          U("Текст с форматированием (.rtf) (*.rtf)"), "Formatted text (.rtf) (*.rtf)"},
         {"open dialog filter", [] { return Form1->OpenDialog1()->nameFilters().value(0); },
          U("Текстовые документы (.txt, .rtf) (*.txt *.rtf)"), "Text documents (.txt, .rtf) (*.txt *.rtf)"},
-        {"file error", [] { return app::TranslateMessage("Cannot open file \"/a/b%2.txt\". No such file or directory"); },
+        {"file error",
+         [] { return app::TranslateMessage("Cannot open file \"/a/b%2.txt\". No such file or directory"); },
          U("Не удаётся открыть файл «/a/b%2.txt». Нет такого файла или каталога"),
          "Cannot open file \"/a/b%2.txt\". No such file or directory"},
-        {"refused file", [] { return app::TranslateMessage("Cannot open file \"/p.gif\". It is a GIF image, not a text Pagelux reads"); },
+        {"refused file",
+         [] {
+             return app::TranslateMessage("Cannot open file \"/p.gif\". It is a GIF image, not a text Pagelux reads");
+         },
          U("Не удаётся открыть файл «/p.gif». Это изображение GIF, а не текст, который читает Pagelux"),
          "Cannot open file \"/p.gif\". It is a GIF image, not a text Pagelux reads"},
-        {"unknown message", [] { return app::TranslateMessage("Something else"); }, "Something else",
-         "Something else"},
+        {"unknown message", [] { return app::TranslateMessage("Something else"); }, "Something else", "Something else"},
         // Qt's own buttons come from Qt's translation.
         {"message box button",
          [] {
@@ -96,11 +101,16 @@ private slots:
     void fallbackAndChoice_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("language");
-        QTest::newRow("russian") << "ru_RU" << "ru";
-        QTest::newRow("english, US") << "en_US" << "en";
-        QTest::newRow("english, GB") << "en_GB" << "en";
-        QTest::newRow("german falls back to russian") << "de_DE" << "ru";
-        QTest::newRow("C falls back to russian") << "C" << "ru";
+        QTest::newRow("russian") << "ru_RU"
+                                 << "ru";
+        QTest::newRow("english, US") << "en_US"
+                                     << "en";
+        QTest::newRow("english, GB") << "en_GB"
+                                     << "en";
+        QTest::newRow("german falls back to russian") << "de_DE"
+                                                      << "ru";
+        QTest::newRow("C falls back to russian") << "C"
+                                                 << "ru";
     }
 
     void fallbackAndChoice() {

@@ -21,7 +21,9 @@ bool Starts(const QByteArray& head, const char (&signature)[N]) {
     return StartsWith(head, signature, qsizetype(N - 1));
 }
 
-bool HasUtf16Mark(const QByteArray& head) { return Starts(head, "\xFF\xFE") || Starts(head, "\xFE\xFF"); }
+bool HasUtf16Mark(const QByteArray& head) {
+    return Starts(head, "\xFF\xFE") || Starts(head, "\xFE\xFF");
+}
 
 // Text has no NUL bytes (UTF-16 announces itself with its mark) and few
 // control characters other than the line, tab, page and escape ones.
@@ -38,28 +40,40 @@ bool LooksBinary(const QByteArray& head) {
 }
 
 const FileKindRule kRules[] = {
-    {QT_TRANSLATE_NOOP("FileKind", "an RTF document"), [](const QByteArray& head, const QString&) { return LooksLikeRtf(head); }, true},
-    {QT_TRANSLATE_NOOP("FileKind", "a GIF image"), [](const QByteArray& head, const QString&) { return Starts(head, "GIF87a") || Starts(head, "GIF89a"); },
-     false},
-    {QT_TRANSLATE_NOOP("FileKind", "a PNG image"), [](const QByteArray& head, const QString&) { return Starts(head, "\x89PNG\r\n\x1A\n"); }, false},
-    {QT_TRANSLATE_NOOP("FileKind", "a JPEG image"), [](const QByteArray& head, const QString&) { return Starts(head, "\xFF\xD8\xFF"); }, false},
+    {QT_TRANSLATE_NOOP("FileKind", "an RTF document"),
+     [](const QByteArray& head, const QString&) { return LooksLikeRtf(head); }, true},
+    {QT_TRANSLATE_NOOP("FileKind", "a GIF image"),
+     [](const QByteArray& head, const QString&) { return Starts(head, "GIF87a") || Starts(head, "GIF89a"); }, false},
+    {QT_TRANSLATE_NOOP("FileKind", "a PNG image"),
+     [](const QByteArray& head, const QString&) { return Starts(head, "\x89PNG\r\n\x1A\n"); }, false},
+    {QT_TRANSLATE_NOOP("FileKind", "a JPEG image"),
+     [](const QByteArray& head, const QString&) { return Starts(head, "\xFF\xD8\xFF"); }, false},
     {QT_TRANSLATE_NOOP("FileKind", "a BMP image"),
      [](const QByteArray& head, const QString&) {
          // "BM", the file size, then four reserved bytes that are zero.
          return Starts(head, "BM") && head.size() >= 10 && head.mid(6, 4) == QByteArray(4, '\0');
      },
      false},
-    {QT_TRANSLATE_NOOP("FileKind", "a TIFF image"), [](const QByteArray& head, const QString&) { return Starts(head, "II*\0") || Starts(head, "MM\0*"); },
-     false},
+    {QT_TRANSLATE_NOOP("FileKind", "a TIFF image"),
+     [](const QByteArray& head, const QString&) { return Starts(head, "II*\0") || Starts(head, "MM\0*"); }, false},
     {QT_TRANSLATE_NOOP("FileKind", "a WebP image"),
      [](const QByteArray& head, const QString&) { return Starts(head, "RIFF") && head.mid(8, 4) == "WEBP"; }, false},
-    {QT_TRANSLATE_NOOP("FileKind", "a PDF document"), [](const QByteArray& head, const QString&) { return Starts(head, "%PDF-"); }, false},
+    {QT_TRANSLATE_NOOP("FileKind", "a PDF document"),
+     [](const QByteArray& head, const QString&) { return Starts(head, "%PDF-"); }, false},
     {QT_TRANSLATE_NOOP("FileKind", "a ZIP archive"),
      [](const QByteArray& head, const QString&) { return Starts(head, "PK\x03\x04") || Starts(head, "PK\x05\x06"); },
      false},
-    {QT_TRANSLATE_NOOP("FileKind", "a gzip archive"), [](const QByteArray& head, const QString&) { return Starts(head, "\x1F\x8B"); }, false},
-    {QT_TRANSLATE_NOOP("FileKind", "a program"), [](const QByteArray& head, const QString&) { return Starts(head, "\x7F" "ELF"); }, false},
-    {QT_TRANSLATE_NOOP("FileKind", "binary data"), [](const QByteArray& head, const QString&) { return LooksBinary(head); }, false},
+    {QT_TRANSLATE_NOOP("FileKind", "a gzip archive"),
+     [](const QByteArray& head, const QString&) { return Starts(head, "\x1F\x8B"); }, false},
+    {QT_TRANSLATE_NOOP("FileKind", "a program"),
+     [](const QByteArray& head, const QString&) {
+         return Starts(head,
+                       "\x7F"
+                       "ELF");
+     },
+     false},
+    {QT_TRANSLATE_NOOP("FileKind", "binary data"),
+     [](const QByteArray& head, const QString&) { return LooksBinary(head); }, false},
 };
 
 constexpr qsizetype kHeadSize = 8192;
@@ -77,8 +91,8 @@ FileKind FileKindOf(const QByteArray& bytes, const QString& fileName) {
 void CheckReadable(const QByteArray& bytes, const QString& fileName) {
     const FileKind kind = FileKindOf(bytes, fileName);
     if (kind.readable) return;
-    throw platform::EFOpenError("Cannot open file \"" + fileName.toStdString() + "\". It is " + kind.kind.toStdString() +
-                                ", not a text Pagelux reads");
+    throw platform::EFOpenError("Cannot open file \"" + fileName.toStdString() + "\". It is " +
+                                kind.kind.toStdString() + ", not a text Pagelux reads");
 }
 
 }  // namespace app

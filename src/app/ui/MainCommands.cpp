@@ -36,8 +36,8 @@ std::unique_ptr<QFileDialog> TForm1::SaveDialog1() {
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    dialog->setNameFilters({tr("Текст с форматированием (.rtf)") + " (*.rtf)",
-                            tr("Текст без форматирования (.txt)") + " (*.txt)"});
+    dialog->setNameFilters(
+        {tr("Текст с форматированием (.rtf)") + " (*.rtf)", tr("Текст без форматирования (.txt)") + " (*.txt)"});
     // Formatted text first: plain text would drop the formatting.
     dialog->selectNameFilter(dialog->nameFilters().at(0));
     return dialog;
@@ -96,7 +96,9 @@ void TForm1::LoadDocument(const QString& fileName) {
     ShowCursorFormat();
 }
 
-void TForm1::AdvGlowButton9Click() { SaveWithDialog(); }
+void TForm1::AdvGlowButton9Click() {
+    SaveWithDialog();
+}
 
 bool TForm1::SaveWithDialog() {
     const QString fileName = RunSaveDialog();
@@ -124,12 +126,12 @@ bool TForm1::MaybeSave() {
     if (!RichEdit1->document()->isModified()) return true;
     switch (Ask(tr("The text has been changed. Save it?"),
                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel)) {
-    case QMessageBox::Save:
-        return SaveWithDialog();
-    case QMessageBox::Discard:
-        return true;
-    default:
-        return false;
+        case QMessageBox::Save:
+            return SaveWithDialog();
+        case QMessageBox::Discard:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -143,9 +145,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
-QStringList TForm1::RecentFiles() const { return app::ReadRecentFiles(RecentFilesPath); }
+QStringList TForm1::RecentFiles() const {
+    return app::ReadRecentFiles(RecentFilesPath);
+}
 
-void TForm1::AddRecentFile(const QString& fileName) { app::AddRecentFile(RecentFilesPath, fileName); }
+void TForm1::AddRecentFile(const QString& fileName) {
+    app::AddRecentFile(RecentFilesPath, fileName);
+}
 
 void TForm1::OpenPageFolder() {
     if (!pageFolder_.isEmpty()) OpenUrl(QUrl::fromLocalFile(pageFolder_));
@@ -157,7 +163,9 @@ void TForm1::AdvGlowButton11Click() {
     Form2->activateWindow();
 }
 
-void TForm1::AdvGlowButton12Click() { AdvGlowButton11Click(); }
+void TForm1::AdvGlowButton12Click() {
+    AdvGlowButton11Click();
+}
 
 // ---- formatting ---------------------------------------------------------------------
 
@@ -203,12 +211,24 @@ void TForm1::ToggleStyle(TAdvGlowButton* button) {
     RichEdit1->mergeCurrentCharFormat(format);
 }
 
-void TForm1::AdvGlowButton2Click() { ToggleStyle(AdvGlowButton2); }
-void TForm1::AdvGlowButton3Click() { ToggleStyle(AdvGlowButton3); }
-void TForm1::AdvGlowButton1Click() { ToggleStyle(AdvGlowButton1); }
-void TForm1::AdvGlowButton5Click() { RichEdit1->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); }
-void TForm1::AdvGlowButton6Click() { RichEdit1->setAlignment(Qt::AlignHCenter); }
-void TForm1::AdvGlowButton4Click() { RichEdit1->setAlignment(Qt::AlignRight | Qt::AlignAbsolute); }
+void TForm1::AdvGlowButton2Click() {
+    ToggleStyle(AdvGlowButton2);
+}
+void TForm1::AdvGlowButton3Click() {
+    ToggleStyle(AdvGlowButton3);
+}
+void TForm1::AdvGlowButton1Click() {
+    ToggleStyle(AdvGlowButton1);
+}
+void TForm1::AdvGlowButton5Click() {
+    RichEdit1->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+}
+void TForm1::AdvGlowButton6Click() {
+    RichEdit1->setAlignment(Qt::AlignHCenter);
+}
+void TForm1::AdvGlowButton4Click() {
+    RichEdit1->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+}
 
 void TForm1::AdvOfficeColorSelector2SelectColor() {
     QTextCharFormat format;

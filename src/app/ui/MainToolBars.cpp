@@ -38,8 +38,8 @@ void TForm1::BuildActions() {
                             &TForm1::AdvGlowButton11Click);
     QuitAction = action("application-exit", tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), false, nullptr);
     connect(QuitAction, &QAction::triggered, this, &QWidget::close);
-    BoldAction = action("format-text-bold", tr("Bold"), QKeySequence(Qt::CTRL | Qt::Key_B), true,
-                        &TForm1::AdvGlowButton2Click);
+    BoldAction =
+        action("format-text-bold", tr("Bold"), QKeySequence(Qt::CTRL | Qt::Key_B), true, &TForm1::AdvGlowButton2Click);
     ItalicAction = action("format-text-italic", tr("Italic"), QKeySequence(Qt::CTRL | Qt::Key_I), true,
                           &TForm1::AdvGlowButton3Click);
     UnderlineAction = action("format-text-underline", tr("Underline"), QKeySequence(Qt::CTRL | Qt::Key_U), true,
@@ -85,7 +85,8 @@ void TForm1::BuildToolBars() {
     // Never shown; its click is the page capture loop.
     AdvGlowButton7 = new TAdvGlowButton("AdvGlowButton7", QIcon(), QString(), AdvToolBar1);
     AdvGlowButton7->hide();
-    connect(AdvGlowButton7, &QToolButton::clicked, this, [this] { app::RunHandler([this] { AdvGlowButton7Click(); }); });
+    connect(AdvGlowButton7, &QToolButton::clicked, this,
+            [this] { app::RunHandler([this] { AdvGlowButton7Click(); }); });
 
     AdvToolBar2 = toolbar("AdvToolBar2", "Untitled", 92);
     AdvFontSelector1 = new QFontComboBox(AdvToolBar2);
@@ -117,8 +118,8 @@ void TForm1::BuildToolBars() {
     AdvGlowButton6 = button(AdvToolBar2, "AdvGlowButton6", CentreAction);
     AdvGlowButton4 = button(AdvToolBar2, "AdvGlowButton4", AlignRightAction);
     AdvToolBar2->addSeparator()->setObjectName("AdvToolBarSeparator1");
-    AdvOfficeColorSelector1 = new TAdvOfficeColorSelector("AdvOfficeColorSelector1", tr("Background colour"),
-                                                          Qt::white, AdvToolBar2);
+    AdvOfficeColorSelector1 =
+        new TAdvOfficeColorSelector("AdvOfficeColorSelector1", tr("Background colour"), Qt::white, AdvToolBar2);
     AdvToolBar2->addWidget(AdvOfficeColorSelector1);
     connect(AdvOfficeColorSelector1, &TAdvOfficeColorSelector::SelectColor, this,
             [this] { app::RunHandler([this] { AdvOfficeColorSelector1SelectColor(); }); });
@@ -193,6 +194,8 @@ void TForm1::ShowCursorFormat() {
     AdvOfficeFontSizeSelector1->setCurrentText(QString::number(qRound(points * 2) / 2.0));
 
     const Qt::Alignment alignment = RichEdit1->alignment() & Qt::AlignHorizontal_Mask;
-    (alignment & Qt::AlignHCenter ? CentreAction : alignment & Qt::AlignRight ? AlignRightAction : AlignLeftAction)
+    (alignment & Qt::AlignHCenter ? CentreAction
+     : alignment & Qt::AlignRight ? AlignRightAction
+                                  : AlignLeftAction)
         ->setChecked(true);
 }

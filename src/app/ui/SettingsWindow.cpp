@@ -126,6 +126,8 @@ QStringList TForm2::MemoLines() const { return Memo1->toPlainText().split('\n');
 void TForm2::SetMemoLines(const QStringList& lines) { Memo1->setPlainText(lines.join('\n')); }
 
 void TForm2::FormShow() {
+    // Where the settings go depends on the installation: say so.
+    AdvGlowButton2->setToolTip(tr("Saves the page size, series name and folder in %1").arg(ConfigPath()));
     SetMemoLines(app::ReadConfigLines(configPath_));
     const QStringList lines = MemoLines();
     auto line = [&](int i) { return i < lines.size() ? lines[i] : QString(); };
