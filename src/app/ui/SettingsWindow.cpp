@@ -108,6 +108,9 @@ void TForm2::FitTexts() {
                             static_cast<QWidget*>(AdvSpinEdit2), static_cast<QWidget*>(Label7)})
         right = std::max(right, widget->geometry().right() + 1);
     setFixedSize(std::max(272, right + 15), 346);
+    // The name and folder fields keep their margins in a wider window.
+    Edit1->resize(width() - 31, Edit1->height());
+    AdvDirectoryEdit1->resize(width() - 31, AdvDirectoryEdit1->height());
 }
 
 void TForm2::showEvent(QShowEvent* event) {
