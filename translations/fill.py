@@ -88,6 +88,7 @@ RU = {
     "Menu: open, recent files, save, page folder, quit (%1)":
         "Меню: открыть, недавние файлы, сохранить, папка страниц, выход (%1)",
     "File": "Файл",
+    "Saves the page size, series name and folder in %1": "Сохраняет размер страницы, имя серии и папку в %1",
     "Recent files": "Недавние файлы",
 }
 

@@ -416,5 +416,9 @@ Save it as plain text all the same?</source>
         <source>Записано страниц: %1</source>
         <translation>Pages written: %1</translation>
     </message>
+    <message>
+        <source>Saves the page size, series name and folder in %1</source>
+        <translation type="unfinished" />
+    </message>
 </context>
 </TS>

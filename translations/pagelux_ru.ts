@@ -417,5 +417,9 @@ Save it as plain text all the same?</source>
         <source>Записано страниц: %1</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <source>Saves the page size, series name and folder in %1</source>
+        <translation>Сохраняет размер страницы, имя серии и папку в %1</translation>
+    </message>
 </context>
 </TS>

@@ -90,6 +90,15 @@ for args in "--bogus" "-v" "--version" "--help" "--convert" "--convert book.txt 
   check "no window for '$args' (exit $rc)" '[ $rc -eq 0 ] || [ $rc -eq 2 ]'
 done
 
+# On a real X display too, batch mode prints its pages and nothing of Qt's.
+if command -v xvfb-run > /dev/null; then
+  env -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM LANG=en_US.UTF-8 xvfb-run -a -s "-screen 0 800x600x24" \
+    "$pagelux" --convert book.txt --series xcb --folder pages > out.txt 2> err.txt
+  rc=$?
+  check "batch mode under Xvfb: exit 0, nothing on standard error" \
+    '[ $rc -eq 0 ] && [ ! -s err.txt ] && grep -q "pages written" out.txt || { cat err.txt; false; }'
+fi
+
 # pagelux-gif's version.
 for v in --version -V; do
   out=$("$gif_tool" $v); rc=$?
