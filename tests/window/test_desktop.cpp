@@ -321,28 +321,44 @@ private slots:
     }
 
     void formattedTextAsPlainTextAsksFirst_data() {
-        QTest::addColumn<bool>("formatted");
+        QTest::addColumn<QString>("format");  // given to the first word
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("written");
-        QTest::newRow("plain text, no question") << false << int(QMessageBox::Cancel) << false << true;
-        QTest::newRow("bold, cancelled") << true << int(QMessageBox::Cancel) << true << false;
-        QTest::newRow("bold, saved all the same") << true << int(QMessageBox::Save) << true << true;
+        QTest::newRow("plain text, no question") << "" << int(QMessageBox::Cancel) << false << true;
+        QTest::newRow("bold then not, no question") << "unbolded" << int(QMessageBox::Cancel) << false << true;
+        QTest::newRow("bold, cancelled") << "bold" << int(QMessageBox::Cancel) << true << false;
+        QTest::newRow("bold, saved all the same") << "bold" << int(QMessageBox::Save) << true << true;
+        QTest::newRow("centred") << "centred" << int(QMessageBox::Cancel) << true << false;
+        QTest::newRow("another size") << "size" << int(QMessageBox::Cancel) << true << false;
+        QTest::newRow("red") << "red" << int(QMessageBox::Cancel) << true << false;
+        QTest::newRow("editor background") << "background" << int(QMessageBox::Cancel) << true << false;
     }
 
     void formattedTextAsPlainTextAsksFirst() {
-        QFETCH(bool, formatted);
+        QFETCH(QString, format);
         QFETCH(int, answer);
         QFETCH(bool, asked);
         QFETCH(bool, written);
         Form1->RichEdit1->setPlainText("some words");
-        if (formatted) {
-            QTextCursor c(Form1->RichEdit1->document());
-            c.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
-            QTextCharFormat heavy;
-            heavy.setFontWeight(QFont::Bold);
-            c.mergeCharFormat(heavy);
+        QTextCursor c(Form1->RichEdit1->document());
+        c.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+        QTextCharFormat look;
+        if (format == "bold" || format == "unbolded") look.setFontWeight(QFont::Bold);
+        if (format == "size") look.setFontPointSize(20);
+        if (format == "red") look.setForeground(QColor(255, 0, 0));
+        c.mergeCharFormat(look);
+        if (format == "unbolded") {
+            look.setFontWeight(QFont::Normal);
+            c.mergeCharFormat(look);
         }
+        if (format == "centred") {
+            QTextBlockFormat centred;
+            centred.setAlignment(Qt::AlignHCenter);
+            c.mergeBlockFormat(centred);
+        }
+        if (format == "background") Form1->AdvOfficeColorSelector1->Select(QColor(255, 255, 204));
+        Form1->RichEdit1->document()->setModified(true);
         const QString txt = f.dir.filePath(QString("out %1.txt").arg(QTest::currentDataTag()));
         Form1->RunSaveDialog = [&] { return txt; };
         f.answer = QMessageBox::StandardButton(answer);
