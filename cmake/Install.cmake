@@ -3,11 +3,26 @@
 # sizes, the AppStream description and the manual pages.
 include(GNUInstallDirs)
 
+# Manual pages go out compressed, as Debian keeps them (gzip -n: no name or
+# time stamp, so the package is the same from build to build).
+find_program(GZIP gzip REQUIRED)
+set(man_pages pagelux-gif)
+if(PAGELUX_APP)
+  list(APPEND man_pages pagelux)
+endif()
+foreach(page ${man_pages})
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/${page}.1.gz
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+                     COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/data/man/${page}.1 > ${PROJECT_BINARY_DIR}/man/${page}.1.gz
+                     DEPENDS ${PROJECT_SOURCE_DIR}/data/man/${page}.1 VERBATIM)
+  list(APPEND man_files ${PROJECT_BINARY_DIR}/man/${page}.1.gz)
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${man_files})
+install(FILES ${man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 install(TARGETS pagelux-gif RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/data/man/pagelux-gif.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 if(PAGELUX_APP)
   install(TARGETS pagelux RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/data/man/pagelux.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/data/pagelux.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/data/org.pagelux.Pagelux.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES ${PROJECT_SOURCE_DIR}/data/icons/pagelux.svg

@@ -21,7 +21,7 @@ cmake --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1
 check "cmake --install succeeds" '[ $? -eq 0 ]'
 for f in bin/pagelux bin/pagelux-gif; do check "$f is an installed program" '[ -x "$prefix/$f" ]'; done
 for f in share/applications/pagelux.desktop share/metainfo/org.pagelux.Pagelux.metainfo.xml \
-         share/man/man1/pagelux.1 share/man/man1/pagelux-gif.1 share/icons/hicolor/scalable/apps/pagelux.svg; do
+         share/man/man1/pagelux.1.gz share/man/man1/pagelux-gif.1.gz share/icons/hicolor/scalable/apps/pagelux.svg; do
   check "$f is installed" '[ -s "$prefix/$f" ]'
 done
 for size in 16 24 32 48 64 128 256; do
@@ -44,7 +44,7 @@ if command -v appstreamcli > /dev/null; then
 else skip "appstreamcli is not installed (appstream)"; fi
 if command -v man > /dev/null; then
   for page in pagelux pagelux-gif; do
-    MANWIDTH=80 man -l -P cat "$prefix/share/man/man1/$page.1" > "$work/$page.txt" 2> "$work/$page.err"
+    MANWIDTH=80 man -l -P cat "$prefix/share/man/man1/$page.1.gz" > "$work/$page.txt" 2> "$work/$page.err"
     check "man renders $page(1)" \
       '[ ! -s "$work/$page.err" ] && grep -q "^NAME" "$work/$page.txt" && grep -q "^OPTIONS" "$work/$page.txt" && grep -q -- "--version" "$work/$page.txt"'
   done
@@ -60,7 +60,7 @@ if command -v cpack > /dev/null && command -v dpkg-deb > /dev/null && command -v
       check "the package depends on $dependency" 'echo "$depends" | grep -q "$dependency"'
     done
     dpkg-deb -c "$deb" > "$work/contents.txt"
-    for f in usr/bin/pagelux usr/bin/pagelux-gif usr/share/applications/pagelux.desktop usr/share/man/man1/pagelux.1; do
+    for f in usr/bin/pagelux usr/bin/pagelux-gif usr/share/applications/pagelux.desktop usr/share/man/man1/pagelux.1.gz; do
       check "the package holds $f" 'grep -q "\./$f$" "$work/contents.txt"'
     done
   fi
