@@ -1,21 +1,63 @@
 #include "Documents.h"
 
+#include "Encodings.h"
+#include "EpubReader.h"
+#include "Fb2Reader.h"
 #include "FileIO.h"
+#include "FileKind.h"
+#include "HtmlReader.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
 #include "TextDecoding.h"
+#include "platform/Exceptions.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-
+#include <QFileInfo>
 
 namespace app {
 
-std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileName) {
-    const QByteArray bytes = ReadFileBytes(fileName);
-    if (LooksLikeRtf(bytes)) return ReadRtf(bytes, document);
-    document.setPlainText(DecodePlainText(bytes));
+namespace {
+
+std::optional<QColor> Read(QTextDocument& document, const QString& fileName, const QByteArray& bytes,
+                           const QString& encoding) {
+    const QString folder = QFileInfo(fileName).absolutePath();
+    switch (DetectFileKind(fileName, bytes)) {
+        case FileKind::Rtf: return ReadRtf(bytes, document);
+        case FileKind::Fb2: ReadFb2(bytes, document); break;
+        case FileKind::Fb2Zip: ReadFb2Zip(bytes, document); break;
+        case FileKind::Epub: ReadEpub(bytes, document); break;
+        case FileKind::Html: ReadHtml(bytes, document, folder, encoding); break;
+        case FileKind::Markdown: ReadMarkdown(bytes, document, folder, encoding); break;
+        case FileKind::PlainText: {
+            QString text = encoding.isEmpty() ? DecodePlainText(bytes) : DecodeWithEncoding(bytes, encoding);
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            text.replace(QChar('\r'), QChar('\n'));
+            document.setPlainText(text);
+            break;
+        }
+    }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileName, const QString& encoding) {
+    if (!encoding.isEmpty() && IconvNameOf(encoding).isEmpty()) DecodeWithEncoding(QByteArray(), encoding);  // raises
+    const QByteArray bytes = ReadFileBytes(fileName);
+    try {
+        const std::optional<QColor> background = Read(document, fileName, bytes, encoding);
+        // A break before the first block would only make an empty first page.
+        QTextBlockFormat first = document.begin().blockFormat();
+        if (first.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) {
+            first.setPageBreakPolicy(first.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(document.begin()).setBlockFormat(first);
+        }
+        return background;
+    } catch (const platform::EConvertError& error) {
+        throw platform::EConvertError("Cannot read \"" + fileName.toStdString() + "\": " + error.Message);
+    }
 }
 
 void SaveDocument(const QTextDocument& document, const QString& fileName, bool rtf,
