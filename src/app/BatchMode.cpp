@@ -1,6 +1,7 @@
 #include "BatchMode.h"
 
 #include "Application.h"
+#include "documents/Encodings.h"
 #include "pages/ConversionSettings.h"
 #include "ui/MainWindow.h"
 
@@ -35,6 +36,9 @@ QString ParseBatchOptions(const QStringList& arguments, BatchOptions& options) {
         } else if (arg == "--delay") {
             bool ok = false;
             if (!value(v) || (options.delayMs = v.toInt(&ok), !ok)) return "invalid pause '" + v + "' (milliseconds)";
+        } else if (arg == "--encoding") {
+            if (!value(options.encoding) || app::IconvNameOf(options.encoding).isEmpty())
+                return "invalid encoding '" + options.encoding + "' (" + KnownEncodings().join(", ") + ")";
         } else if (arg.startsWith("--")) {
             return "unknown option " + arg;
         } else if (options.file.isEmpty()) {
@@ -52,7 +56,7 @@ int RunBatch(const BatchOptions& options) {
     try {
         Form1->show();
         QCoreApplication::processEvents();
-        Form1->LoadDocument(options.file);
+        Form1->LoadDocument(options.file, options.encoding);
         ConversionSettings.PageWidth = options.width;
         ConversionSettings.PageHeight = options.height;
         ConversionSettings.PageDelayMs = options.delayMs;

@@ -12,6 +12,7 @@ struct BatchOptions {
     QString series;  // default: the file's base name
     QString folder;  // default: the current folder
     int delayMs = 0;
+    QString encoding;  // empty: told from the text
 };
 
 // Parses the arguments after --convert; returns an error text, empty on success.

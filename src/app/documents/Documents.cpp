@@ -1,5 +1,6 @@
 #include "Documents.h"
 
+#include "DocumentImages.h"
 #include "Encodings.h"
 #include "EpubReader.h"
 #include "Fb2Reader.h"
@@ -54,6 +55,9 @@ std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileN
             first.setPageBreakPolicy(first.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
             QTextCursor(document.begin()).setBlockFormat(first);
         }
+        // Pictures wider than the editor are narrowed to it; each keeps its
+        // natural size for the page engine, which fits it to the page.
+        if (document.textWidth() > 0) FitImagesToWidth(document, document.textWidth() - 2 * document.documentMargin());
         return background;
     } catch (const platform::EConvertError& error) {
         throw platform::EConvertError("Cannot read \"" + fileName.toStdString() + "\": " + error.Message);

@@ -3,6 +3,9 @@
 #include "Application.h"
 #include "pages/ConversionSettings.h"
 #include "documents/Documents.h"
+#include "documents/DocumentImages.h"
+#include "documents/Encodings.h"
+#include "documents/FileKind.h"
 #include "SettingsWindow.h"
 #include "gif/GIFImage.h"
 
@@ -69,6 +72,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     });
 
     BuildToolBars();
+    BuildEncodingMenu();
 
     RunOpenDialog = [this]() -> QString {
         const std::unique_ptr<QFileDialog> dialog = OpenDialog1();
@@ -99,7 +103,8 @@ std::unique_ptr<QFileDialog> TForm1::OpenDialog1() {
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     // Shown as "Текстовые документы (.txt, .rtf)", matching *.txt and *.rtf.
     dialog->setOption(QFileDialog::HideNameFilterDetails);
-    dialog->setNameFilter(QString::fromUtf8("Текстовые документы (.txt, .rtf) (*.txt *.rtf)"));
+    dialog->setNameFilters({QString::fromUtf8("Текстовые документы (.txt, .rtf) (*.txt *.rtf)"),
+                            tr("Books (.fb2, .epub, .html, .md)") + " (" + app::DocumentNamePatterns().join(' ') + ")"});
     return dialog;
 }
 
@@ -373,12 +378,39 @@ bool TForm1::OpenDialog1CanClose(const QString& fileName) {
     return true;
 }
 
-void TForm1::LoadDocument(const QString& fileName) {
+void TForm1::LoadDocument(const QString& fileName, const QString& encoding) {
     // The file is read whole before the editor is touched, so a file that
     // cannot be read leaves the editor as it was.
-    if (const std::optional<QColor> background = app::LoadDocument(*RichEdit1->document(), fileName))
+    if (const std::optional<QColor> background = app::LoadDocument(*RichEdit1->document(), fileName, encoding))
         RichEdit1->SetColor(*background);
+    loadedFile_ = fileName;
+    EncodingMenu->setEnabled(true);
     RichEdit1->moveCursor(QTextCursor::Start);
+}
+
+void TForm1::ReopenWithEncoding(const QString& encoding) {
+    if (!loadedFile_.isEmpty()) LoadDocument(loadedFile_, encoding);
+}
+
+// A text read in the wrong code page is read again in the one the user
+// names; the editor's own context menu gets the choice.
+void TForm1::BuildEncodingMenu() {
+    EncodingMenu = new QMenu(tr("Reopen with encoding"), this);
+    EncodingMenu->setObjectName("EncodingMenu");
+    EncodingMenu->setEnabled(false);  // until a file is loaded
+    for (const QString& encoding : app::KnownEncodings()) {
+        QAction* action = EncodingMenu->addAction(encoding);
+        action->setObjectName("ReopenAs-" + encoding);
+        connect(action, &QAction::triggered, this,
+                [this, encoding] { app::RunHandler([&] { ReopenWithEncoding(encoding); }); });
+    }
+    RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RichEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const std::unique_ptr<QMenu> menu(RichEdit1->createStandardContextMenu(at));
+        menu->addSeparator();
+        menu->addMenu(EncodingMenu);
+        menu->exec(RichEdit1->viewport()->mapToGlobal(at));
+    });
 }
 
 void TForm1::AdvGlowButton9Click() {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontComboBox>
+#include <QMenu>
 #include <QToolBar>
 #include <QWidget>
 
@@ -67,8 +68,14 @@ public:
     void AdvGlowButton9Click();
     void AdvGlowButton11Click();
     void AdvGlowButton12Click();
-    // Replaces the editor's content with the file's (RTF or plain text).
-    void LoadDocument(const QString& fileName);
+    // Replaces the editor's content with the file's, read by the reader its
+    // kind asks for; an encoding (utf-8, windows-1251, koi8-r, cp866, ...)
+    // overrides the one the text points to.
+    void LoadDocument(const QString& fileName, const QString& encoding = QString());
+    // The last file loaded, read again in the encoding.
+    void ReopenWithEncoding(const QString& encoding);
+    // "Reopen with encoding", in the editor's context menu.
+    QMenu* EncodingMenu = nullptr;
     // Writes the editor's text as RTF or as plain UTF-8 text.
     void SaveDocument(const QString& fileName, bool rtf);
 
@@ -97,6 +104,8 @@ signals:
 
 private:
     void BuildToolBars();
+    void BuildEncodingMenu();
+    QString loadedFile_;
     void ToggleStyle(TAdvGlowButton* button);
     void Centre();
     void WaitUntilExposed();

@@ -9,11 +9,13 @@
 #include <QTextLayout>
 #include <QUrl>
 
+#include "documents/FileKind.h"
+
 namespace {
 
 bool IsDocumentFile(const QUrl& url) {
     const QString path = url.toLocalFile().toLower();
-    return url.isLocalFile() && (path.endsWith(".txt") || path.endsWith(".rtf"));
+    return url.isLocalFile() && app::IsDocumentFileName(path);
 }
 
 }  // namespace
