@@ -116,6 +116,10 @@ void ReadMarkdown(const QByteArray& bytes, QTextDocument& document, const QStrin
                   const QString& encoding) {
     QString text = encoding.isEmpty() ? DecodePlainText(bytes) : DecodeWithEncoding(bytes, encoding);
     text.replace("\r\n", "\n");
+    // Front matter (pandoc's, a static site's) is data about the text, not text.
+    static const QRegularExpression frontMatter(QStringLiteral("\\A---\n.*?\n(?:---|\\.\\.\\.)\n"),
+                                                QRegularExpression::DotMatchesEverythingOption);
+    text.remove(frontMatter);
     document.setMarkdown(text, QTextDocument::MarkdownDialectGitHub);
     ResolvePictures(document, PicturesNextTo(folder));
 }
