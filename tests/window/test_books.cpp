@@ -412,6 +412,8 @@ private slots:
         QCOMPARE(NaturalSizes(d), QList<QSizeF>({QSizeF(30, 20), QSizeF(16, 16), QSizeF(600, 50)}));
         QCOMPARE(PageStarts(d),
                  QStringList({"After the page break.", "Section two begins.", "LibreOffice page break."}));
+        // The Symbol font's bullet is a Unicode bullet, drawn by the text's own font.
+        QVERIFY(!FormatAt(d, "\u2022").fontFamilies().toStringList().contains("Symbol"));
     }
 
     void rtfBreaks_data() {

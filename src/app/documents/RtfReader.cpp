@@ -311,7 +311,9 @@ private:
     QTextCharFormat CharFormat(const Key& k) {
         QTextCharFormat f;
         auto font = fonts_.find(k.font);
-        if (font != fonts_.end() && !font->second.name.isEmpty()) f.setFontFamilies({font->second.name});
+        // A symbol font's bullets are read as Unicode ones, which it may not draw.
+        if (font != fonts_.end() && !font->second.name.isEmpty() && !font->second.symbol)
+            f.setFontFamilies({font->second.name});
         f.setFontPointSize(std::clamp(k.halfPoints, 2, 3276) / 2.0);
         f.setFontWeight(k.bold ? QFont::Bold : QFont::Normal);
         f.setFontItalic(k.italic);
