@@ -61,8 +61,9 @@ QStringList PageStarts(const QTextDocument& document) {
 
 QTextBlock BlockOf(const QTextDocument& document, const QString& text) { return document.find(text).block(); }
 
-QTextCharFormat FormatAt(const QTextDocument& document, const QString& text) {
-    const QTextCursor found = document.find(text);
+QTextCharFormat FormatAt(const QTextDocument& document, const QString& text, bool last = false) {
+    const QTextCursor found =
+        last ? document.find(text, document.characterCount(), QTextDocument::FindBackward) : document.find(text);
     if (found.isNull()) return QTextCharFormat();
     QTextCursor at(found.document());
     at.setPosition(found.selectionStart() + 1);
@@ -368,6 +369,7 @@ private slots:
     void pandocBooks_data() {
         QTest::addColumn<QString>("format");
         QTest::newRow("epub") << "epub";
+        QTest::newRow("epub with contents") << "epub --toc";
         QTest::newRow("epub2") << "epub2";
         QTest::newRow("html") << "html";
         QTest::newRow("fb2") << "fb2";
@@ -380,9 +382,10 @@ private slots:
         const QString source = Write(f.dir, "source.md",
                                      "---\ntitle: Pandoc Book\n---\n\n# First Chapter\n\nSome *emphasis* and "
                                      "**strong** words.\n\n# Second Chapter\n\nThe end of the book.\n");
-        const QString book = f.dir.filePath("book." + format);
+        const QStringList options = format.split(' ');
+        const QString book = f.dir.filePath("book." + options.front());
         QProcess process;
-        process.start(pandoc, {"--standalone", "-t", format, "-o", book, source});
+        process.start(pandoc, QStringList({"--standalone", "-o", book, source, "-t"}) + options);
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 0);
         QTextDocument d;
@@ -391,11 +394,12 @@ private slots:
         for (const char* words : {"First Chapter", "Some emphasis and strong words.", "Second Chapter",
                                   "The end of the book."})
             QVERIFY2(text.contains(words), qPrintable(text));
-        for (const char* markup : {"<", ">", "**", "# ", "xmlns", "{", "title:"})
+        for (const char* markup : {"<", ">", "**", "# ", "xmlns", "{", "title:", "Title Page"})
             QVERIFY2(!text.contains(markup), qPrintable(text));
+        QCOMPARE(text.count("The end of the book."), 1);
         QVERIFY(FormatAt(d, "emphasis").fontItalic());
         QCOMPARE(FormatAt(d, "strong").fontWeight(), int(QFont::Bold));
-        QCOMPARE(FormatAt(d, "Second Chapter").fontWeight(), int(QFont::Bold));
+        QCOMPARE(FormatAt(d, "Second Chapter", true).fontWeight(), int(QFont::Bold));  // the heading, not the contents
         if (format == "fb2") QCOMPARE(PageStarts(d), QStringList({"First Chapter", "Second Chapter"}));
     }
 

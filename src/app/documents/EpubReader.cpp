@@ -104,6 +104,9 @@ void AddDocument(const ZipArchive& archive, const QString& path, Book& book) {
     static const QRegularExpression scripts(QStringLiteral(R"(<script\b.*?</script>)"),
                                             QRegularExpression::CaseInsensitiveOption |
                                                 QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression hiddenNav(QStringLiteral(R"(<nav\b[^>]*\shidden\b[^>]*>.*?</nav>)"),
+                                              QRegularExpression::CaseInsensitiveOption |
+                                                  QRegularExpression::DotMatchesEverythingOption);
     const QString text = DecodeMarkup(archive.Read(path));
     const QString folder = FolderOf(path);
     const qsizetype bodyStart = text.indexOf(QRegularExpression("<body\\b", QRegularExpression::CaseInsensitiveOption));
@@ -120,6 +123,9 @@ void AddDocument(const ZipArchive& archive, const QString& path, Book& book) {
     QString content = bodyStart < 0 ? text : Captured(text, body);
     if (content.isEmpty() && bodyStart >= 0) content = text.mid(bodyStart);  // a body never closed
     content.remove(scripts);
+    // EPUB 3 hides its landmarks list in the navigation document; the editor
+    // knows no hidden attribute.
+    content.remove(hiddenNav);
     content = RewritePictureSources(content, [&](const QString& src) {
         const QString picture = Resolve(folder, src);
         return archive.Contains(picture) ? picture : QString();
