@@ -6,6 +6,7 @@
 #include "documents/Encodings.h"
 #include "documents/FileIO.h"
 #include "documents/FileKind.h"
+#include "documents/RtfReader.h"
 #include "documents/TextDecoding.h"
 #include "platform/Exceptions.h"
 #include "WindowFixture.h"
@@ -446,6 +447,35 @@ private slots:
         QCOMPARE(d.toPlainText(), text);
         QCOMPARE(PageStarts(d), pageStarts);
         QVERIFY(ImagesOf(d).empty());
+    }
+
+    // Lists whose numbers live only in the list table.
+    void rtfListTable_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("numbers from 3") << QByteArray("\\pard\\ls1 a\\par\\pard\\ls1 b\\par\\pard c\\par")
+                                        << "3.\ta\n4.\tb\nc";
+        QTest::newRow("nested levels start again")
+            << QByteArray("\\pard\\ls2\\ilvl0 a\\par\\pard\\ls2\\ilvl1 b\\par\\pard\\ls2\\ilvl1 c\\par"
+                          "\\pard\\ls2\\ilvl0 d\\par\\pard\\ls2\\ilvl1 e\\par")
+            << "I.\ta\na.\tb\nb.\tc\nII.\td\na.\te";
+        QTest::newRow("bullets") << QByteArray("\\pard\\ls3 x\\par\\pard\\ls3 y\\par") << "\u2022\tx\n\u2022\ty";
+        QTest::newRow("drawn markers win") << QByteArray("{\\listtext\\pard 9.\\tab}\\pard\\ls1 a\\par") << "9.\ta";
+        QTest::newRow("unknown list") << QByteArray("\\pard\\ls7 a\\par") << "a";
+    }
+    void rtfListTable() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        const QByteArray rtf = "{\\rtf1{\\*\\listtable"
+                               "{\\list{\\listlevel\\levelnfc0\\levelstartat3{\\leveltext\\'02\\'00.;}}\\listid10}"
+                               "{\\list{\\listlevel\\levelnfc1{\\leveltext\\'02\\'00.;}}{\\listlevel\\levelnfc4}\\listid20}"
+                               "{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}}\\listid30}}"
+                               "{\\*\\listoverridetable{\\listoverride\\listid10\\ls1}{\\listoverride\\listid20\\ls2}"
+                               "{\\listoverride\\listid30\\ls3}}" +
+                               body + "}";
+        QTextDocument d;
+        app::ReadRtf(rtf, d);
+        QCOMPARE(d.toPlainText(), text);
     }
 
     // ---- the window ---------------------------------------------------------------

@@ -22,7 +22,7 @@ namespace {
 constexpr int kMaxDepth = 400;  // deeper groups share their parent's state
 constexpr qsizetype kMaxPictureHex = qsizetype(128) << 20;  // a picture of at most 64 MB
 
-enum class Destination { Text, Skip, FontTable, ColorTable, Background, ShapeName, ShapeValue, Picture };
+enum class Destination { Text, Skip, FontTable, ColorTable, Background, ShapeName, ShapeValue, Picture, ListTable, ListOverrides };
 
 struct Font {
     QString name;
@@ -39,7 +39,37 @@ struct State {
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignAbsolute;
     int unicodeSkip = 1;
     bool pageBreakBefore = false;  // \pagebb
+    int listStyle = 0, listLevel = 0;  // \lsN, \ilvlN: 0 is no list
 };
+
+// One level of a list in \listtable: how its numbers look.
+struct ListLevel {
+    int format = 0;  // \levelnfc: 0 decimal, 1 and 2 roman, 3 and 4 letters, 23 bullet, 255 nothing
+    int start = 1;
+};
+
+QString Roman(int n) {
+    static const std::pair<int, const char*> digits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                         {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                         {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"}, {1, "i"}};
+    QString out;
+    for (const auto& [value, text] : digits)
+        for (; n >= value && out.size() < 40; n -= value) out += text;
+    return out;
+}
+
+// The marker a list writer would have drawn for the n-th item of a level.
+QString ListMarker(const ListLevel& level, int n) {
+    switch (level.format) {
+        case 23: return QString(QChar(0x2022)) + '\t';
+        case 255: return QString();
+        case 1: return Roman(n).toUpper() + ".\t";
+        case 2: return Roman(n) + ".\t";
+        case 3: return QString(QChar('A' + (n - 1) % 26)) + ".\t";
+        case 4: return QString(QChar('a' + (n - 1) % 26)) + ".\t";
+        default: return QString::number(n) + ".\t";
+    }
+}
 
 // Code page of a font character set.
 int CodePageOfCharset(int charset) {
@@ -57,12 +87,14 @@ const std::map<std::string, Destination>& KnownDestinations() {
                                                 {"colortbl", Destination::ColorTable},
                                                 {"background", Destination::Background},
                                                 {"pict", Destination::Picture},
+                                                {"listtable", Destination::ListTable},
+                                                {"listoverridetable", Destination::ListOverrides},
                                                 // Word's picture wrapper: its \pict is the one to show, the
                                                 // \nonshppict beside it a fallback for old readers.
                                                 {"shppict", Destination::Text}};
         for (const char* skipped :
              {"stylesheet", "info", "object", "objdata", "themedata", "colorschememapping", "datastore",
-              "latentstyles", "listtable", "listoverridetable", "rsidtbl", "generator", "xmlnstbl", "mmathPr",
+              "latentstyles", "rsidtbl", "generator", "xmlnstbl", "mmathPr",
               "fldinst", "header", "footer", "headerl", "headerr", "headerf", "footerl", "footerr", "footerf",
               "footnote", "annotation", "pn", "bkmkstart", "bkmkend", "author", "title",
               "operator", "company", "filetbl", "revtbl", "userprops", "pgdsctbl", "nonshppict",
@@ -282,6 +314,23 @@ private:
         return text;
     }
 
+    // Counts the item at its list's level; the deeper levels start again.
+    QString NextListMarker() {
+        const State& s = Current();
+        const auto list = listOfStyle_.find(s.listStyle);
+        if (list == listOfStyle_.end()) return QString();
+        const auto levels = lists_.find(list->second);
+        if (levels == lists_.end()) return QString();
+        const int depth = std::clamp(s.listLevel, 0, 8);
+        const ListLevel level = size_t(depth) < levels->second.size() ? levels->second[size_t(depth)] : ListLevel{};
+        std::vector<int>& counts = listCounts_[s.listStyle];
+        counts.resize(9, 0);
+        const int n = counts[size_t(depth)] == 0 ? level.start : counts[size_t(depth)] + 1;
+        counts[size_t(depth)] = n;
+        std::fill(counts.begin() + depth + 1, counts.end(), 0);
+        return ListMarker(level, std::clamp(n, 1, 100000));
+    }
+
     void Text(const QString& text) {
         switch (Current().destination) {
             case Destination::Text: break;
@@ -289,6 +338,14 @@ private:
             case Destination::ShapeValue: shapeText_ += text; return;
             case Destination::FontTable: fontName_ += text.toUtf8().constData(); return;
             default: return;
+        }
+        if (Current().listStyle > 0 && text_.isEmpty() && cursor_.block().length() <= 1 && !text.isEmpty()) {
+            // A list item the writer drew no \listtext for: draw its marker.
+            const QString marker = NextListMarker();
+            if (!marker.isEmpty()) {
+                textState_ = FormatKey();
+                text_ = marker;
+            }
         }
         if (!text_.isEmpty() && !(textState_ == FormatKey())) Flush();
         if (text_.isEmpty()) textState_ = FormatKey();
@@ -419,6 +476,19 @@ private:
             }
             return;
         }
+        if (s.destination == Destination::ListTable) {
+            if (word == "list") listLevels_.clear();
+            else if (word == "listlevel" && listLevels_.size() < 9) listLevels_.push_back(ListLevel{});
+            else if ((word == "levelnfc" || word == "levelnfcn") && !listLevels_.empty()) listLevels_.back().format = param;
+            else if (word == "levelstartat" && !listLevels_.empty()) listLevels_.back().start = std::max(param, 0);
+            else if (word == "listid") lists_[param] = listLevels_;
+            return;
+        }
+        if (s.destination == Destination::ListOverrides) {
+            if (word == "listid") overrideList_ = param;
+            else if (word == "ls") listOfStyle_[param] = overrideList_;
+            return;
+        }
         if (s.destination == Destination::Picture) {
             if (word == "pngblip" || word == "jpegblip") picture_.shown = true;
             else if (word == "picwgoal") picture_.goalWidth = param;
@@ -453,6 +523,8 @@ private:
         if (word == "par" || word == "row") Paragraph();
         else if (word == "page" || word == "sect") PageBreak();
         else if (word == "pagebb") s.pageBreakBefore = on;
+        else if (word == "ls") s.listStyle = std::max(param, 0);
+        else if (word == "ilvl") s.listLevel = param;
         else if (word == "line") Text(QString(QChar::LineSeparator));
         else if (word == "tab" || word == "cell") Text("\t");
         else if (word == "emdash") Text(QString(QChar(0x2014)));
@@ -479,7 +551,11 @@ private:
             s.halfPoints = 24;
             s.bold = s.italic = s.underline = s.strike = false;
             s.foreground = s.background = 0;
-        } else if (word == "pard") s.alignment = Qt::AlignLeft | Qt::AlignAbsolute, s.pageBreakBefore = false;
+        } else if (word == "pard") {
+            s.alignment = Qt::AlignLeft | Qt::AlignAbsolute;
+            s.pageBreakBefore = false;
+            s.listStyle = s.listLevel = 0;
+        }
         else if (word == "ql") s.alignment = Qt::AlignLeft | Qt::AlignAbsolute;
         else if (word == "qc") s.alignment = Qt::AlignHCenter;
         else if (word == "qr") s.alignment = Qt::AlignRight | Qt::AlignAbsolute;
@@ -534,6 +610,11 @@ private:
     };
     Picture picture_;
     bool breakNext_ = false;  // the next paragraph starts a new page
+    std::map<int, std::vector<ListLevel>> lists_;  // by \listid
+    std::vector<ListLevel> listLevels_;           // of the list being read
+    std::map<int, int> listOfStyle_;               // \ls number to \listid
+    int overrideList_ = 0;
+    std::map<int, std::vector<int>> listCounts_;   // by \ls: the last number at each level
     bool lastPageBreak_ = false;
     std::optional<QColor> background_;
     QByteArray bytes_;
