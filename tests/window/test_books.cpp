@@ -281,6 +281,9 @@ private slots:
                                       << "not an FB2 book: elements nested too deep";
         QTest::newRow("epub not a zip") << "x.epub" << QByteArray("PK\x03\x04 broken") << "not a zip archive (";
         QTest::newRow("epub cut short") << "x.epub" << epub.left(epub.size() - 100) << "not a zip archive (";
+        QByteArray damaged = ZipOf({{"book.fb2", fb2}});
+        damaged[200] = char(damaged[200] ^ 0x20);  // inside the stored book: its CRC no longer matches
+        QTest::newRow("zip entry damaged") << "d.fb2.zip" << damaged << "the archive entry \"book.fb2\" is damaged (";
         QTest::newRow("zip without fb2") << "x.fb2.zip" << ZipOf({{"a.txt", "x"}})
                                          << "the zip archive holds no .fb2 book";
         QTest::newRow("epub without container") << "x.epub" << ZipOf({{"mimetype", "application/epub+zip"}})

@@ -22,7 +22,10 @@ ZipArchive::ZipArchive(QByteArray bytes) : bytes_(std::move(bytes)) {
         zip_error_fini(&error);
         Refuse("not a zip archive");
     }
-    zip* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    // No stricter consistency checks than other readers make: books from
+    // careless writers still open, and every entry's CRC is checked as it
+    // is read.
+    zip* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (archive == nullptr) {
         zip_source_free(source);
         const std::string reason = zip_error_strerror(&error);
@@ -66,6 +69,11 @@ QByteArray ZipArchive::Read(const QString& name) const {
         done += qsizetype(n);
     }
     if (done != data.size()) Refuse("the archive entry \"" + entry + "\" is shorter than its header says");
+    // libzip checks the CRC when the entry's end is reached: read once more.
+    char beyond = 0;
+    if (const zip_int64_t n = zip_fread(file.get(), &beyond, 1); n != 0)
+        Refuse("the archive entry \"" + entry + "\" is damaged (" +
+               (n < 0 ? std::string(zip_file_strerror(file.get())) : "longer than its header says") + ")");
     return data;
 }
 
