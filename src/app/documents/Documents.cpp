@@ -12,10 +12,10 @@
 #include "TextDecoding.h"
 #include "platform/Exceptions.h"
 
+#include <QFileInfo>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QFileInfo>
 
 namespace app {
 
@@ -45,7 +45,7 @@ std::optional<QColor> Read(QTextDocument& document, const QString& fileName, con
 }  // namespace
 
 std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileName, const QString& encoding) {
-    if (!encoding.isEmpty() && IconvNameOf(encoding).isEmpty()) DecodeWithEncoding(QByteArray(), encoding);  // raises
+    if (!encoding.isEmpty()) CheckEncodingName(encoding);
     const QByteArray bytes = ReadFileBytes(fileName);
     try {
         const std::optional<QColor> background = Read(document, fileName, bytes, encoding);

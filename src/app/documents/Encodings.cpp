@@ -80,11 +80,15 @@ QString DecodeUtf8OrGuessed(const QByteArray& bytes) {
     return DecodeCodePage(bytes, GuessCyrillicCodePage(bytes));
 }
 
-QString DecodeWithEncoding(const QByteArray& bytes, const QString& encoding) {
-    const QByteArray name = IconvNameOf(encoding);
-    if (name.isEmpty())
+void CheckEncodingName(const QString& encoding) {
+    if (IconvNameOf(encoding).isEmpty())
         throw platform::EConvertError("Unknown encoding \"" + encoding.toStdString() + "\" (one of " +
                                       KnownEncodings().join(", ").toStdString() + ")");
+}
+
+QString DecodeWithEncoding(const QByteArray& bytes, const QString& encoding) {
+    CheckEncodingName(encoding);
+    const QByteArray name = IconvNameOf(encoding);
     QByteArray body = bytes;
     // A byte order mark is not text, whichever encoding is asked for.
     if (name == "UTF-8" && body.startsWith("\xEF\xBB\xBF")) body.remove(0, 3);

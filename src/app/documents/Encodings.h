@@ -28,8 +28,11 @@ const char* GuessCyrillicCodePage(const QByteArray& bytes);
 // Valid UTF-8 decodes as UTF-8; anything else in the guessed code page.
 QString DecodeUtf8OrGuessed(const QByteArray& bytes);
 
-// The bytes in the named encoding (see IconvNameOf); raises
-// platform::EConvertError naming an unknown encoding.
+// Raises platform::EConvertError naming an unknown encoding.
+void CheckEncodingName(const QString& encoding);
+
+// The bytes in the named encoding (see IconvNameOf); raises as
+// CheckEncodingName does.
 QString DecodeWithEncoding(const QByteArray& bytes, const QString& encoding);
 
 }  // namespace app
