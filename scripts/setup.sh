@@ -11,6 +11,7 @@ PAGELUX_PACKAGES=(
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   openbox tint2 xdotool x11-utils
   desktop-file-utils appstream man-db dpkg-dev fakeroot
+  libzip-dev pandoc
 )
 
 pagelux_install_missing() {

@@ -46,17 +46,26 @@
         <translation type="unfinished" />
     </message>
     <message>
+        <source>Try 'pagelux --help'.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>invalid encoding '%1' (%2)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
         <source>Usage:
   pagelux [--lang ru|en] [FILE]
-      Opens the editor, with FILE (.txt or .rtf) loaded when given. Format
+      Opens the editor, with FILE loaded when given. Format
       the text, choose the page size, series name, folder and pause in the
       settings window, and press "Преобразовать" to write the pages.
   pagelux --convert FILE [--size 240x320|226x218|WxH] [--series NAME]
-                         [--folder DIR] [--delay MS]
+                         [--folder DIR] [--delay MS] [--encoding NAME]
       Converts FILE to numbered GIF pages without a person: 240 x 320 pages,
       named after the file, in the current folder, with no pause, unless the
       options say otherwise. config.ini is not touched. Prints each page file
-      and then the number of pages.
+      and then the number of pages. FILE is a text, RTF, FB2, EPUB, HTML
+      or Markdown file.
   pagelux --screenshots DIR
       Writes pictures of both windows into DIR.
   pagelux --help | -h       Shows this text.
@@ -67,6 +76,8 @@ Options:
   --series NAME   series name, the start of every page file's name
   --folder DIR    folder of the page files
   --delay MS      pause after each page, 0 to 60000 milliseconds
+  --encoding NAME code page of a text (utf-8, utf-16, windows-1251, koi8-r,
+                  cp866), instead of the one told from its letters
   --lang ru|en    language of the windows and messages (default: the
                   system's; Russian unless it is English)
   --              everything after it is a file name
@@ -77,15 +88,16 @@ Without a display the program uses Qt's offscreen platform by itself.
 </source>
         <translation>Usage:
   pagelux [--lang ru|en] [FILE]
-      Opens the editor, with FILE (.txt or .rtf) loaded when given. Format
+      Opens the editor, with FILE loaded when given. Format
       the text, choose the page size, series name, folder and pause in the
       settings window, and press "Convert" to write the pages.
   pagelux --convert FILE [--size 240x320|226x218|WxH] [--series NAME]
-                         [--folder DIR] [--delay MS]
+                         [--folder DIR] [--delay MS] [--encoding NAME]
       Converts FILE to numbered GIF pages without a person: 240 x 320 pages,
       named after the file, in the current folder, with no pause, unless the
       options say otherwise. config.ini is not touched. Prints each page file
-      and then the number of pages.
+      and then the number of pages. FILE is a text, RTF, FB2, EPUB, HTML
+      or Markdown file.
   pagelux --screenshots DIR
       Writes pictures of both windows into DIR.
   pagelux --help | -h       Shows this text.
@@ -96,6 +108,8 @@ Options:
   --series NAME   series name, the start of every page file's name
   --folder DIR    folder of the page files
   --delay MS      pause after each page, 0 to 60000 milliseconds
+  --encoding NAME code page of a text (utf-8, utf-16, windows-1251, koi8-r,
+                  cp866), instead of the one told from its letters
   --lang ru|en    language of the windows and messages (default: the
                   system's; Russian unless it is English)
   --              everything after it is a file name
@@ -104,10 +118,6 @@ Exit status: 0 on success, 1 when a file, folder or setting is refused or
 the conversion fails, 2 when the command line is wrong.
 Without a display the program uses Qt's offscreen platform by itself.
 </translation>
-    </message>
-    <message>
-        <source>Try 'pagelux --help'.</source>
-        <translation type="unfinished" />
     </message>
 </context>
 <context>
@@ -356,6 +366,14 @@ Save it as plain text all the same?</source>
     <message>
         <source>Pagelux - Безымянный.rtf</source>
         <translation>Pagelux - Untitled.rtf</translation>
+    </message>
+    <message>
+        <source>Books (.fb2, .epub, .html, .md)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Reopen with encoding</source>
+        <translation type="unfinished" />
     </message>
 </context>
 <context>

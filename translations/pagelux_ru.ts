@@ -46,17 +46,26 @@
         <translation>за один раз можно открыть только один файл</translation>
     </message>
     <message>
+        <source>Try 'pagelux --help'.</source>
+        <translation>Справка: «pagelux --help».</translation>
+    </message>
+    <message>
+        <source>invalid encoding '%1' (%2)</source>
+        <translation>неизвестная кодировка «%1» (%2)</translation>
+    </message>
+    <message>
         <source>Usage:
   pagelux [--lang ru|en] [FILE]
-      Opens the editor, with FILE (.txt or .rtf) loaded when given. Format
+      Opens the editor, with FILE loaded when given. Format
       the text, choose the page size, series name, folder and pause in the
       settings window, and press "Преобразовать" to write the pages.
   pagelux --convert FILE [--size 240x320|226x218|WxH] [--series NAME]
-                         [--folder DIR] [--delay MS]
+                         [--folder DIR] [--delay MS] [--encoding NAME]
       Converts FILE to numbered GIF pages without a person: 240 x 320 pages,
       named after the file, in the current folder, with no pause, unless the
       options say otherwise. config.ini is not touched. Prints each page file
-      and then the number of pages.
+      and then the number of pages. FILE is a text, RTF, FB2, EPUB, HTML
+      or Markdown file.
   pagelux --screenshots DIR
       Writes pictures of both windows into DIR.
   pagelux --help | -h       Shows this text.
@@ -67,6 +76,8 @@ Options:
   --series NAME   series name, the start of every page file's name
   --folder DIR    folder of the page files
   --delay MS      pause after each page, 0 to 60000 milliseconds
+  --encoding NAME code page of a text (utf-8, utf-16, windows-1251, koi8-r,
+                  cp866), instead of the one told from its letters
   --lang ru|en    language of the windows and messages (default: the
                   system's; Russian unless it is English)
   --              everything after it is a file name
@@ -77,15 +88,16 @@ Without a display the program uses Qt's offscreen platform by itself.
 </source>
         <translation>Использование:
   pagelux [--lang ru|en] [ФАЙЛ]
-      Открывает редактор, с ФАЙЛОМ (.txt или .rtf), если он указан. Оформите
+      Открывает редактор, с ФАЙЛОМ, если он указан. Оформите
       текст, выберите размер страницы, имя серии, папку и паузу в окне
       настроек и нажмите «Преобразовать», чтобы записать страницы.
   pagelux --convert ФАЙЛ [--size 240x320|226x218|ШxВ] [--series ИМЯ]
-                         [--folder ПАПКА] [--delay МС]
+                         [--folder ПАПКА] [--delay МС] [--encoding ИМЯ]
       Преобразует ФАЙЛ в пронумерованные страницы GIF без участия человека:
       страницы 240 x 320, названные по файлу, в текущей папке, без паузы, если
       параметры не говорят иначе. config.ini не затрагивается. Выводит каждый
-      файл страницы, а затем число страниц.
+      файл страницы, а затем число страниц. ФАЙЛ — текст, RTF, FB2, EPUB, HTML
+      или Markdown.
   pagelux --screenshots ПАПКА
       Записывает снимки обоих окон в ПАПКУ.
   pagelux --help | -h       Показывает этот текст.
@@ -96,6 +108,8 @@ Without a display the program uses Qt's offscreen platform by itself.
   --series ИМЯ    имя серии, начало имени каждого файла страницы
   --folder ПАПКА  папка файлов страниц
   --delay МС      пауза после каждой страницы, от 0 до 60000 миллисекунд
+  --encoding ИМЯ  кодировка текста (utf-8, utf-16, windows-1251, koi8-r,
+                  cp866) вместо той, что определена по его буквам
   --lang ru|en    язык окон и сообщений (по умолчанию язык системы; русский,
                   если это не английский)
   --              всё, что после, — имя файла
@@ -104,10 +118,6 @@ Without a display the program uses Qt's offscreen platform by itself.
 преобразование не удалось, 2 когда неверна командная строка.
 Без дисплея программа сама использует платформу Qt offscreen.
 </translation>
-    </message>
-    <message>
-        <source>Try 'pagelux --help'.</source>
-        <translation>Справка: «pagelux --help».</translation>
     </message>
 </context>
 <context>
@@ -357,6 +367,14 @@ Save it as plain text all the same?</source>
     <message>
         <source>Pagelux - Безымянный.rtf</source>
         <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Books (.fb2, .epub, .html, .md)</source>
+        <translation>Книги (.fb2, .epub, .html, .md)</translation>
+    </message>
+    <message>
+        <source>Reopen with encoding</source>
+        <translation>Открыть заново в кодировке</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 #include "BatchMode.h"
 
 #include "Application.h"
+#include "documents/Encodings.h"
 #include "pages/ConversionSettings.h"
 #include "ui/MainWindow.h"
 
@@ -53,6 +54,13 @@ Error ParseDelay(const QString& value, BatchOptions& options) {
     return {};
 }
 
+Error ParseEncoding(const QString& value, BatchOptions& options) {
+    if (IconvNameOf(value).isEmpty())
+        return {QT_TRANSLATE_NOOP("CommandLine", "invalid encoding '%1' (%2)"), {value, KnownEncodings().join(", ")}};
+    options.encoding = value;
+    return {};
+}
+
 // The options that take a value; a new option is one more row.
 struct ValueOption {
     const char* name;
@@ -64,6 +72,7 @@ const ValueOption kValueOptions[] = {
     {"--series", [](const QString& value, BatchOptions& options) { return options.series = value, Error{}; }},
     {"--folder", [](const QString& value, BatchOptions& options) { return options.folder = value, Error{}; }},
     {"--delay", ParseDelay},
+    {"--encoding", ParseEncoding},
 };
 
 }  // namespace
@@ -112,7 +121,7 @@ int RunBatch(const BatchOptions& options) {
     try {
         Form1->show();
         QCoreApplication::processEvents();
-        Form1->LoadDocument(options.file);
+        Form1->LoadDocument(options.file, options.encoding);
         ConversionSettings.PageWidth = options.width;
         ConversionSettings.PageHeight = options.height;
         ConversionSettings.PageDelayMs = options.delayMs;

@@ -14,6 +14,7 @@ struct BatchOptions {
     QString series;  // default: the file's base name
     QString folder;  // default: the current folder
     int delayMs = 0;
+    QString encoding;  // empty: told from the text
 };
 
 constexpr int kMaxDelayMs = 60000;  // one minute per page

@@ -467,7 +467,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, readable);
         QFETCH(QString, kind);
-        const app::FileKind found = app::FileKindOf(bytes, "file");
+        const app::ContentKind found = app::ContentKindOf(bytes, "file");
         QCOMPARE(found.readable, readable);
         QCOMPARE(found.kind, kind);
     }

@@ -56,8 +56,13 @@ private slots:
         QVERIFY(Form1->RichEdit1->toPlainText().isEmpty());
         QCOMPARE(Form1->RichEdit1->width(), 606);
         QCOMPARE(Form1->RichEdit1->height(), 435 - 41);
-        QCOMPARE(Form1->OpenDialog1()->nameFilters(),
-                 QStringList{QString::fromUtf8("Текстовые документы (.txt, .rtf) (*.txt *.rtf)")});
+        // The text documents' entry first and preselected, then the books.
+        const auto open = Form1->OpenDialog1();
+        QCOMPARE(open->nameFilters(),
+                 QStringList({QString::fromUtf8("Текстовые документы (.txt, .rtf) (*.txt *.rtf)"),
+                              "Books (.fb2, .epub, .html, .md) (*.txt *.rtf *.fb2 *.fb2.zip *.epub *.html *.htm "
+                              "*.xhtml *.md *.markdown)"}));
+        QVERIFY(open->nameFilters().front().startsWith(open->selectedNameFilter()));
         const auto save = Form1->SaveDialog1();
         QCOMPARE(save->windowTitle(), QString::fromUtf8("Сохранить текст"));
         QCOMPARE(save->nameFilters().size(), 2);

@@ -1,24 +1,68 @@
 #include "Documents.h"
 
+#include "DocumentImages.h"
+#include "Encodings.h"
+#include "EpubReader.h"
+#include "Fb2Reader.h"
 #include "FileIO.h"
 #include "FileKind.h"
+#include "HtmlReader.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
 #include "TextDecoding.h"
+#include "platform/Exceptions.h"
 
+#include <QFileInfo>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
-
 namespace app {
 
-std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileName) {
-    const QByteArray bytes = ReadFileBytes(fileName);
-    CheckReadable(bytes, fileName);
-    if (LooksLikeRtf(bytes)) return ReadRtf(bytes, document);
-    document.setPlainText(DecodePlainText(bytes));
+namespace {
+
+std::optional<QColor> Read(QTextDocument& document, const QString& fileName, const QByteArray& bytes,
+                           const QString& encoding) {
+    const QString folder = QFileInfo(fileName).absolutePath();
+    switch (DetectFileKind(fileName, bytes)) {
+        case FileKind::Rtf: return ReadRtf(bytes, document);
+        case FileKind::Fb2: ReadFb2(bytes, document); break;
+        case FileKind::Fb2Zip: ReadFb2Zip(bytes, document); break;
+        case FileKind::Epub: ReadEpub(bytes, document); break;
+        case FileKind::Html: ReadHtml(bytes, document, folder, encoding); break;
+        case FileKind::Markdown: ReadMarkdown(bytes, document, folder, encoding); break;
+        case FileKind::PlainText: {
+            CheckReadable(bytes, fileName);
+            QString text = encoding.isEmpty() ? DecodePlainText(bytes) : DecodeWithEncoding(bytes, encoding);
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            text.replace(QChar('\r'), QChar('\n'));
+            document.setPlainText(text);
+            break;
+        }
+    }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileName, const QString& encoding) {
+    if (!encoding.isEmpty()) CheckEncodingName(encoding);
+    const QByteArray bytes = ReadFileBytes(fileName);
+    try {
+        const std::optional<QColor> background = Read(document, fileName, bytes, encoding);
+        // A break before the first block would only make an empty first page.
+        QTextBlockFormat first = document.begin().blockFormat();
+        if (first.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) {
+            first.setPageBreakPolicy(first.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(document.begin()).setBlockFormat(first);
+        }
+        // Pictures wider than the editor are narrowed to it; each keeps its
+        // natural size for the page engine, which fits it to the page.
+        if (document.textWidth() > 0) FitImagesToWidth(document, document.textWidth() - 2 * document.documentMargin());
+        return background;
+    } catch (const platform::EConvertError& error) {
+        throw platform::EConvertError("Cannot read \"" + fileName.toStdString() + "\": " + error.Message);
+    }
 }
 
 void SaveDocument(const QTextDocument& document, const QString& fileName, bool rtf,

@@ -1,4 +1,5 @@
-// Documents: reading a .txt or .rtf file into the editor's rich text, and
+// Documents: reading a file (text, RTF, FB2, EPUB, HTML, Markdown) into the
+// editor's rich text, and
 // writing the editor's text back as RTF or plain UTF-8 text.
 #pragma once
 
@@ -13,12 +14,16 @@ class QTextDocument;
 
 namespace app {
 
-// Raises platform::EFOpenError when the file cannot be read; the document is
-// touched only after the whole file has been read. RTF is read as RTF,
-// pictures, archives and other binary files are refused (CheckReadable),
-// anything else is plain text (see DecodePlainText). Returns the background
-// colour an RTF file gives.
-std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileName);
+// Raises platform::EFOpenError when the file cannot be read, and
+// platform::EConvertError naming the file and what is wrong when its reader
+// refuses it; the document is touched only after the whole file has been
+// read and checked. The reader is chosen by DetectFileKind; what would be
+// plain text but is a picture, an archive or binary data is refused
+// (CheckReadable). An encoding
+// (Encodings.h names) overrides the one plain text, Markdown and HTML point
+// to. Returns the background colour an RTF file gives.
+std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileName,
+                                   const QString& encoding = QString());
 
 // Writes through a temporary file renamed over the target, so a failed save
 // leaves an existing file as it was. Raises platform::EFCreateError.

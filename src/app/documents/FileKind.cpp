@@ -1,5 +1,8 @@
 #include "FileKind.h"
 
+#include "EpubReader.h"
+#include "Fb2Reader.h"
+#include "HtmlReader.h"
 #include "RtfReader.h"
 #include "platform/Exceptions.h"
 
@@ -11,6 +14,8 @@
 namespace app {
 
 namespace {
+
+bool EndsWith(const QString& name, const char* suffix) { return name.endsWith(suffix, Qt::CaseInsensitive); }
 
 bool StartsWith(const QByteArray& head, const char* signature, qsizetype length) {
     return head.size() >= length && std::equal(signature, signature + length, head.constData());
@@ -39,7 +44,7 @@ bool LooksBinary(const QByteArray& head) {
     return controls * 20 > head.size();  // above 5 %
 }
 
-const FileKindRule kRules[] = {
+const ContentRule kRules[] = {
     {QT_TRANSLATE_NOOP("FileKind", "an RTF document"),
      [](const QByteArray& head, const QString&) { return LooksLikeRtf(head); }, true},
     {QT_TRANSLATE_NOOP("FileKind", "a GIF image"),
@@ -78,18 +83,44 @@ const FileKindRule kRules[] = {
 
 constexpr qsizetype kHeadSize = 8192;
 
+
 }  // namespace
 
-FileKind FileKindOf(const QByteArray& bytes, const QString& fileName) {
+FileKind DetectFileKind(const QString& fileName, const QByteArray& bytes) {
+    if (LooksLikeRtf(bytes)) return FileKind::Rtf;
+    if (LooksLikeEpub(bytes)) return FileKind::Epub;
+    if (bytes.startsWith("PK\x03\x04")) return EndsWith(fileName, ".epub") ? FileKind::Epub : FileKind::Fb2Zip;
+    if (LooksLikeFb2(bytes)) return FileKind::Fb2;
+    if (LooksLikeHtml(bytes)) return FileKind::Html;
+    if (EndsWith(fileName, ".fb2")) return FileKind::Fb2;
+    if (EndsWith(fileName, ".zip")) return FileKind::Fb2Zip;
+    if (EndsWith(fileName, ".epub")) return FileKind::Epub;
+    for (const char* suffix : {".html", ".htm", ".xhtml"})
+        if (EndsWith(fileName, suffix)) return FileKind::Html;
+    if (EndsWith(fileName, ".md") || EndsWith(fileName, ".markdown")) return FileKind::Markdown;
+    return FileKind::PlainText;
+}
+
+QStringList DocumentNamePatterns() {
+    return {"*.txt", "*.rtf", "*.fb2", "*.fb2.zip", "*.epub", "*.html", "*.htm", "*.xhtml", "*.md", "*.markdown"};
+}
+
+bool IsDocumentFileName(const QString& fileName) {
+    for (const QString& pattern : DocumentNamePatterns())
+        if (fileName.endsWith(pattern.mid(1), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+ContentKind ContentKindOf(const QByteArray& bytes, const QString& fileName) {
     const QByteArray head = bytes.left(kHeadSize);
     const auto rule = std::find_if(std::begin(kRules), std::end(kRules),
-                                   [&](const FileKindRule& r) { return r.matches(head, fileName); });
-    if (rule == std::end(kRules)) return FileKind{};
-    return FileKind{QString::fromLatin1(rule->kind), rule->readable};
+                                   [&](const ContentRule& r) { return r.matches(head, fileName); });
+    if (rule == std::end(kRules)) return ContentKind{};
+    return ContentKind{QString::fromLatin1(rule->kind), rule->readable};
 }
 
 void CheckReadable(const QByteArray& bytes, const QString& fileName) {
-    const FileKind kind = FileKindOf(bytes, fileName);
+    const ContentKind kind = ContentKindOf(bytes, fileName);
     if (kind.readable) return;
     throw platform::EFOpenError("Cannot open file \"" + fileName.toStdString() + "\". It is " +
                                 kind.kind.toStdString() + ", not a text Pagelux reads");

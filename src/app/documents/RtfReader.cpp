@@ -1,5 +1,6 @@
 #include "RtfReader.h"
 
+#include "DocumentImages.h"
 #include "TextDecoding.h"
 
 #include <QTextBlock>
@@ -19,12 +20,14 @@ namespace app {
 namespace {
 
 constexpr int kMaxDepth = 400;  // deeper groups share their parent's state
+constexpr qsizetype kMaxPictureHex = qsizetype(128) << 20;  // a picture of at most 64 MB
 
-enum class Destination { Text, Skip, FontTable, ColorTable, Background, ShapeName, ShapeValue };
+enum class Destination { Text, Skip, FontTable, ColorTable, Background, ShapeName, ShapeValue, Picture, ListTable, ListOverrides };
 
 struct Font {
     QString name;
     int codePage = 0;  // 0: the document's
+    bool symbol = false;  // a symbol font: its bullets are not the code page's letters
 };
 
 struct State {
@@ -35,7 +38,38 @@ struct State {
     int foreground = 0, background = 0;  // colour table indexes; 0 automatic
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignAbsolute;
     int unicodeSkip = 1;
+    bool pageBreakBefore = false;  // \pagebb
+    int listStyle = 0, listLevel = 0;  // \lsN, \ilvlN: 0 is no list
 };
+
+// One level of a list in \listtable: how its numbers look.
+struct ListLevel {
+    int format = 0;  // \levelnfc: 0 decimal, 1 and 2 roman, 3 and 4 letters, 23 bullet, 255 nothing
+    int start = 1;
+};
+
+QString Roman(int n) {
+    static const std::pair<int, const char*> digits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                         {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                         {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"}, {1, "i"}};
+    QString out;
+    for (const auto& [value, text] : digits)
+        for (; n >= value && out.size() < 40; n -= value) out += text;
+    return out;
+}
+
+// The marker a list writer would have drawn for the n-th item of a level.
+QString ListMarker(const ListLevel& level, int n) {
+    switch (level.format) {
+        case 23: return QString(QChar(0x2022)) + '\t';
+        case 255: return QString();
+        case 1: return Roman(n).toUpper() + ".\t";
+        case 2: return Roman(n) + ".\t";
+        case 3: return QString(QChar('A' + (n - 1) % 26)) + ".\t";
+        case 4: return QString(QChar('a' + (n - 1) % 26)) + ".\t";
+        default: return QString::number(n) + ".\t";
+    }
+}
 
 // Code page of a font character set.
 int CodePageOfCharset(int charset) {
@@ -51,13 +85,19 @@ const std::map<std::string, Destination>& KnownDestinations() {
     static const std::map<std::string, Destination> table = [] {
         std::map<std::string, Destination> t = {{"fonttbl", Destination::FontTable},
                                                 {"colortbl", Destination::ColorTable},
-                                                {"background", Destination::Background}};
+                                                {"background", Destination::Background},
+                                                {"pict", Destination::Picture},
+                                                {"listtable", Destination::ListTable},
+                                                {"listoverridetable", Destination::ListOverrides},
+                                                // Word's picture wrapper: its \pict is the one to show, the
+                                                // \nonshppict beside it a fallback for old readers.
+                                                {"shppict", Destination::Text}};
         for (const char* skipped :
-             {"stylesheet", "info", "pict", "object", "objdata", "themedata", "colorschememapping", "datastore",
-              "latentstyles", "listtable", "listoverridetable", "rsidtbl", "generator", "xmlnstbl", "mmathPr",
+             {"stylesheet", "info", "object", "objdata", "themedata", "colorschememapping", "datastore",
+              "latentstyles", "rsidtbl", "generator", "xmlnstbl", "mmathPr",
               "fldinst", "header", "footer", "headerl", "headerr", "headerf", "footerl", "footerr", "footerf",
-              "footnote", "annotation", "pn", "pntext", "listtext", "bkmkstart", "bkmkend", "author", "title",
-              "operator", "company", "filetbl", "revtbl", "userprops", "pgdsctbl", "shppict", "nonshppict",
+              "footnote", "annotation", "pn", "bkmkstart", "bkmkend", "author", "title",
+              "operator", "company", "filetbl", "revtbl", "userprops", "pgdsctbl", "nonshppict",
               "blipuid", "fchars", "lchars", "docvar", "template", "xe", "tc", "txe", "field-instruction"})
             t[skipped] = Destination::Skip;
         return t;
@@ -80,6 +120,7 @@ public:
         // The last paragraph has no mark: it keeps the properties of its text.
         QTextBlockFormat last;
         last.setAlignment(lastAlignment_);
+        if (breakNext_ || lastPageBreak_) last.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         cursor_.setBlockFormat(last);
         // A last paragraph mark ends the last paragraph; it opens no empty one.
         if (document_.blockCount() > 1 && document_.lastBlock().length() <= 1) {
@@ -132,6 +173,10 @@ private:
         const Destination ending = Current().destination;
         if (ending == Destination::FontTable && fontPending_) EndFontEntry();
         if (ending == Destination::ShapeName) shapeName_ = shapeText_.trimmed();
+        if (ending == Destination::Picture && states_[states_.size() - 2].destination != Destination::Picture) {
+            Flush();
+            EndPicture();
+        }
         if (ending == Destination::ShapeValue && shapeName_ == "fillColor") {
             bool ok = false;
             const long value = shapeText_.trimmed().toLong(&ok);
@@ -207,6 +252,10 @@ private:
             --skipPending_;
             return;
         }
+        if (Current().destination == Destination::Picture) {
+            if (std::isxdigit(b) && picture_.hex.size() < kMaxPictureHex) picture_.hex += char(b);
+            return;
+        }
         if (Current().destination == Destination::FontTable) {
             if (b == ';') {
                 FlushBytes();  // \'hh bytes of the name come first
@@ -242,9 +291,44 @@ private:
         const QByteArray bytes = bytes_;
         bytes_.clear();
         const std::string page = "CP" + std::to_string(CodePage());
-        QString text = DecodeCodePage(bytes, page.c_str());
+        QString text = SymbolFont() ? SymbolText(bytes) : DecodeCodePage(bytes, page.c_str());
         if (text.isEmpty() && !bytes.isEmpty()) text = QString::fromLatin1(bytes);
         Text(text);
+    }
+
+    bool SymbolFont() {
+        const State& s = Current();
+        if (s.destination != Destination::Text) return false;
+        auto it = fonts_.find(s.font);
+        return it != fonts_.end() && it->second.symbol;
+    }
+
+    // The bullets of the Symbol and Wingdings fonts as Unicode, so that any
+    // font draws them.
+    static QString SymbolText(const QByteArray& bytes) {
+        QString text;
+        for (const char c : bytes) {
+            const uint8_t b = uint8_t(c);
+            text += b == 0xB7 ? QChar(0x2022) : b == 0xA7 ? QChar(0x25AA) : b == 0xA8 ? QChar(0x25E6) : QChar(b);
+        }
+        return text;
+    }
+
+    // Counts the item at its list's level; the deeper levels start again.
+    QString NextListMarker() {
+        const State& s = Current();
+        const auto list = listOfStyle_.find(s.listStyle);
+        if (list == listOfStyle_.end()) return QString();
+        const auto levels = lists_.find(list->second);
+        if (levels == lists_.end()) return QString();
+        const int depth = std::clamp(s.listLevel, 0, 8);
+        const ListLevel level = size_t(depth) < levels->second.size() ? levels->second[size_t(depth)] : ListLevel{};
+        std::vector<int>& counts = listCounts_[s.listStyle];
+        counts.resize(9, 0);
+        const int n = counts[size_t(depth)] == 0 ? level.start : counts[size_t(depth)] + 1;
+        counts[size_t(depth)] = n;
+        std::fill(counts.begin() + depth + 1, counts.end(), 0);
+        return ListMarker(level, std::clamp(n, 1, 100000));
     }
 
     void Text(const QString& text) {
@@ -255,10 +339,19 @@ private:
             case Destination::FontTable: fontName_ += text.toUtf8().constData(); return;
             default: return;
         }
+        if (Current().listStyle > 0 && text_.isEmpty() && cursor_.block().length() <= 1 && !text.isEmpty()) {
+            // A list item the writer drew no \listtext for: draw its marker.
+            const QString marker = NextListMarker();
+            if (!marker.isEmpty()) {
+                textState_ = FormatKey();
+                text_ = marker;
+            }
+        }
         if (!text_.isEmpty() && !(textState_ == FormatKey())) Flush();
         if (text_.isEmpty()) textState_ = FormatKey();
         text_ += text;
         lastAlignment_ = Current().alignment;
+        lastPageBreak_ = Current().pageBreakBefore;
     }
 
     // What decides a run's format.
@@ -275,7 +368,9 @@ private:
     QTextCharFormat CharFormat(const Key& k) {
         QTextCharFormat f;
         auto font = fonts_.find(k.font);
-        if (font != fonts_.end() && !font->second.name.isEmpty()) f.setFontFamilies({font->second.name});
+        // A symbol font's bullets are read as Unicode ones, which it may not draw.
+        if (font != fonts_.end() && !font->second.name.isEmpty() && !font->second.symbol)
+            f.setFontFamilies({font->second.name});
         f.setFontPointSize(std::clamp(k.halfPoints, 2, 3276) / 2.0);
         f.setFontWeight(k.bold ? QFont::Bold : QFont::Normal);
         f.setFontItalic(k.italic);
@@ -291,6 +386,7 @@ private:
     QTextBlockFormat BlockFormat() {
         QTextBlockFormat f;
         f.setAlignment(Current().alignment);
+        if (Current().pageBreakBefore) f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         return f;
     }
 
@@ -304,10 +400,40 @@ private:
         FlushBytes();
         if (Current().destination != Destination::Text) return;
         Flush();
-        cursor_.setBlockFormat(BlockFormat());
+        QTextBlockFormat ending = BlockFormat();
+        if (breakNext_) ending.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        breakNext_ = false;
+        cursor_.setBlockFormat(ending);
         const QTextCharFormat format = CharFormat(FormatKey());
         cursor_.insertBlock(BlockFormat(), format);
         lastAlignment_ = Current().alignment;
+        lastPageBreak_ = Current().pageBreakBefore;
+    }
+
+    // \page and \sect: the text after them starts a new page. A break right
+    // after a paragraph mark opens no empty paragraph of its own.
+    void PageBreak() {
+        FlushBytes();
+        if (Current().destination != Destination::Text) return;
+        const bool empty = text_.isEmpty() && cursor_.block().length() <= 1;
+        if (!empty) Paragraph();
+        breakNext_ = true;
+    }
+
+    // A PNG or JPEG picture at its asked size (the goal size in twips,
+    // scaled), else at its pixel size; other kinds are skipped.
+    void EndPicture() {
+        Picture picture = std::move(picture_);
+        picture_ = Picture{};
+        if (!picture.shown) return;
+        const std::optional<QImage> image = DecodePicture(QByteArray::fromHex(picture.hex));
+        if (!image) return;
+        QSizeF size(image->size());
+        if (picture.goalWidth > 0 && picture.goalHeight > 0) size = QSizeF(picture.goalWidth / 15.0, picture.goalHeight / 15.0);
+        size = QSizeF(size.width() * picture.scaleX / 100.0, size.height() * picture.scaleY / 100.0);
+        if (size.width() < 1 || size.height() < 1 || size.width() > 100000 || size.height() > 100000)
+            size = QSizeF(image->size());
+        InsertPicture(cursor_, *image, size);
     }
 
     void EndFontEntry() {
@@ -350,6 +476,28 @@ private:
             }
             return;
         }
+        if (s.destination == Destination::ListTable) {
+            if (word == "list") listLevels_.clear();
+            else if (word == "listlevel" && listLevels_.size() < 9) listLevels_.push_back(ListLevel{});
+            else if ((word == "levelnfc" || word == "levelnfcn") && !listLevels_.empty()) listLevels_.back().format = param;
+            else if (word == "levelstartat" && !listLevels_.empty()) listLevels_.back().start = std::max(param, 0);
+            else if (word == "listid") lists_[param] = listLevels_;
+            return;
+        }
+        if (s.destination == Destination::ListOverrides) {
+            if (word == "listid") overrideList_ = param;
+            else if (word == "ls") listOfStyle_[param] = overrideList_;
+            return;
+        }
+        if (s.destination == Destination::Picture) {
+            if (word == "pngblip" || word == "jpegblip") picture_.shown = true;
+            else if (word == "picwgoal") picture_.goalWidth = param;
+            else if (word == "pichgoal") picture_.goalHeight = param;
+            else if (word == "picscalex" && param > 0) picture_.scaleX = std::min(param, 1000);
+            else if (word == "picscaley" && param > 0) picture_.scaleY = std::min(param, 1000);
+            else if (word == "bin") BinaryPicture(hasParam ? param : 0);
+            return;
+        }
         if (s.destination == Destination::FontTable) {
             if (word == "f") {
                 if (fontPending_) EndFontEntry();
@@ -357,6 +505,7 @@ private:
                 fontPending_ = true;
             } else if (word == "fcharset") {
                 fonts_[fontNumber_].codePage = CodePageOfCharset(param);
+                fonts_[fontNumber_].symbol = param == 2;
             } else if (word == "cpg") {
                 fonts_[fontNumber_].codePage = param;
             }
@@ -371,7 +520,11 @@ private:
         }
 
         FlushBytes();
-        if (word == "par" || word == "sect" || word == "page" || word == "row") Paragraph();
+        if (word == "par" || word == "row") Paragraph();
+        else if (word == "page" || word == "sect") PageBreak();
+        else if (word == "pagebb") s.pageBreakBefore = on;
+        else if (word == "ls") s.listStyle = std::max(param, 0);
+        else if (word == "ilvl") s.listLevel = param;
         else if (word == "line") Text(QString(QChar::LineSeparator));
         else if (word == "tab" || word == "cell") Text("\t");
         else if (word == "emdash") Text(QString(QChar(0x2014)));
@@ -398,7 +551,11 @@ private:
             s.halfPoints = 24;
             s.bold = s.italic = s.underline = s.strike = false;
             s.foreground = s.background = 0;
-        } else if (word == "pard") s.alignment = Qt::AlignLeft | Qt::AlignAbsolute;
+        } else if (word == "pard") {
+            s.alignment = Qt::AlignLeft | Qt::AlignAbsolute;
+            s.pageBreakBefore = false;
+            s.listStyle = s.listLevel = 0;
+        }
         else if (word == "ql") s.alignment = Qt::AlignLeft | Qt::AlignAbsolute;
         else if (word == "qc") s.alignment = Qt::AlignHCenter;
         else if (word == "qr") s.alignment = Qt::AlignRight | Qt::AlignAbsolute;
@@ -412,6 +569,13 @@ private:
         else if (word.rfind("ul", 0) == 0 && word != "ulc") s.underline = on;
         else if (word == "cf") s.foreground = param;
         else if (word == "cb" || word == "highlight" || word == "chcbpat") s.background = param;
+    }
+
+    // \binN inside a picture: its raw bytes are the picture's data.
+    void BinaryPicture(int count) {
+        const qsizetype n = std::clamp<qsizetype>(count, 0, data_.size() - at_);
+        if (picture_.hex.size() + 2 * n <= kMaxPictureHex) picture_.hex += data_.mid(at_, n).toHex();
+        at_ += n;
     }
 
     // \binN: N bytes of raw data follow the control word; they are skipped.
@@ -438,6 +602,20 @@ private:
     QColor color_{0, 0, 0};
     bool colorPending_ = false;
     QString shapeName_, shapeText_;
+    struct Picture {
+        bool shown = false;  // PNG or JPEG
+        int goalWidth = 0, goalHeight = 0;  // twips
+        int scaleX = 100, scaleY = 100;     // percent
+        QByteArray hex;
+    };
+    Picture picture_;
+    bool breakNext_ = false;  // the next paragraph starts a new page
+    std::map<int, std::vector<ListLevel>> lists_;  // by \listid
+    std::vector<ListLevel> listLevels_;           // of the list being read
+    std::map<int, int> listOfStyle_;               // \ls number to \listid
+    int overrideList_ = 0;
+    std::map<int, std::vector<int>> listCounts_;   // by \ls: the last number at each level
+    bool lastPageBreak_ = false;
     std::optional<QColor> background_;
     QByteArray bytes_;
     QString text_;

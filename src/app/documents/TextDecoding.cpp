@@ -1,5 +1,7 @@
 #include "TextDecoding.h"
 
+#include "Encodings.h"
+
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -63,7 +65,7 @@ QString DecodePlainText(const QByteArray& bytes) {
         QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
         return NormaliseLineEnds(utf16(bytes.mid(2)));
     }
-    return NormaliseLineEnds(DecodeUtf8OrCp1251(bytes));
+    return NormaliseLineEnds(DecodeUtf8OrGuessed(bytes));
 }
 
 }  // namespace app

@@ -1,6 +1,6 @@
 // Reading text files: plain text in UTF-8 (with or without a byte order
-// mark), UTF-16 with a byte order mark, or else windows-1251, the 8-bit code
-// page of the program's Russian setting. Line ends LF, CRLF and CR.
+// mark), UTF-16 with a byte order mark, or else the Cyrillic 8-bit code page
+// its letters point to (Encodings.h). Line ends LF, CRLF and CR.
 #pragma once
 
 #include <QByteArray>

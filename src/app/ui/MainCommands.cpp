@@ -6,6 +6,8 @@
 #include "RecentFiles.h"
 #include "SettingsWindow.h"
 #include "documents/Documents.h"
+#include "documents/Encodings.h"
+#include "documents/FileKind.h"
 #include "platform/Exceptions.h"
 
 #include <QCloseEvent>
@@ -25,7 +27,8 @@ std::unique_ptr<QFileDialog> TForm1::OpenDialog1() {
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     // Shown as "Текстовые документы (.txt, .rtf)", matching *.txt and *.rtf.
     dialog->setOption(QFileDialog::HideNameFilterDetails);
-    dialog->setNameFilter(tr("Текстовые документы (.txt, .rtf)") + " (*.txt *.rtf)");
+    dialog->setNameFilters({tr("Текстовые документы (.txt, .rtf)") + " (*.txt *.rtf)",
+                            tr("Books (.fb2, .epub, .html, .md)") + " (" + app::DocumentNamePatterns().join(' ') + ")"});
     return dialog;
 }
 
@@ -86,14 +89,41 @@ void TForm1::OpenFile(const QString& fileName) {
     if (MaybeSave()) OpenDialog1CanClose(fileName);
 }
 
-void TForm1::LoadDocument(const QString& fileName) {
+void TForm1::LoadDocument(const QString& fileName, const QString& encoding) {
     // The file is read whole before the editor is touched, so a file that
     // cannot be read leaves the editor as it was.
-    if (const std::optional<QColor> background = app::LoadDocument(*RichEdit1->document(), fileName))
+    if (const std::optional<QColor> background = app::LoadDocument(*RichEdit1->document(), fileName, encoding))
         RichEdit1->SetColor(*background);
+    loadedFile_ = fileName;
+    EncodingMenu->setEnabled(true);
     RichEdit1->document()->setModified(false);
     RichEdit1->moveCursor(QTextCursor::Start);
     ShowCursorFormat();
+}
+
+void TForm1::ReopenWithEncoding(const QString& encoding) {
+    if (!loadedFile_.isEmpty() && MaybeSave()) LoadDocument(loadedFile_, encoding);
+}
+
+// A text read in the wrong code page is read again in the one the user
+// names; the editor's own context menu gets the choice.
+void TForm1::BuildEncodingMenu() {
+    EncodingMenu = new QMenu(tr("Reopen with encoding"), this);
+    EncodingMenu->setObjectName("EncodingMenu");
+    EncodingMenu->setEnabled(false);  // until a file is loaded
+    for (const QString& encoding : app::KnownEncodings()) {
+        QAction* action = EncodingMenu->addAction(encoding);
+        action->setObjectName("ReopenAs-" + encoding);
+        connect(action, &QAction::triggered, this,
+                [this, encoding] { app::RunHandler([&] { ReopenWithEncoding(encoding); }); });
+    }
+    RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RichEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const std::unique_ptr<QMenu> menu(RichEdit1->createStandardContextMenu(at));
+        menu->addSeparator();
+        menu->addMenu(EncodingMenu);
+        menu->exec(RichEdit1->viewport()->mapToGlobal(at));
+    });
 }
 
 void TForm1::AdvGlowButton9Click() {

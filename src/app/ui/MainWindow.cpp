@@ -78,6 +78,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     BuildActions();
     BuildToolBars();
     BuildFileMenu();
+    BuildEncodingMenu();
     connect(RichEdit1, &QTextEdit::currentCharFormatChanged, this, [this] { ShowCursorFormat(); });
     connect(RichEdit1, &QTextEdit::cursorPositionChanged, this, [this] { ShowCursorFormat(); });
     connect(RichEdit1, &QTextEdit::selectionChanged, this, [this] { ShowCursorFormat(); });

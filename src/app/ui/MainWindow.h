@@ -97,8 +97,14 @@ public:
     void OpenPageFolder();
     void AdvGlowButton11Click();
     void AdvGlowButton12Click();
-    // Replaces the editor's content with the file's (RTF or plain text).
-    void LoadDocument(const QString& fileName);
+    // Replaces the editor's content with the file's, read by the reader its
+    // kind asks for; an encoding (utf-8, windows-1251, koi8-r, cp866, ...)
+    // overrides the one the text points to.
+    void LoadDocument(const QString& fileName, const QString& encoding = QString());
+    // The last file loaded, read again in the encoding.
+    void ReopenWithEncoding(const QString& encoding);
+    // "Reopen with encoding", in the editor's context menu.
+    QMenu* EncodingMenu = nullptr;
     // Writes the editor's text as RTF or as plain UTF-8 text.
     void SaveDocument(const QString& fileName, bool rtf);
 
@@ -143,6 +149,8 @@ private:
     void AddRecentFile(const QString& fileName);
     // Makes the tool bar and the boxes show the format at the cursor.
     void ShowCursorFormat();
+    void BuildEncodingMenu();
+    QString loadedFile_;
     void ToggleStyle(TAdvGlowButton* button);
     void Centre();
     void WaitUntilExposed();

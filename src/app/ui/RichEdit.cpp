@@ -9,6 +9,8 @@
 #include <QTextLayout>
 #include <QUrl>
 
+#include "documents/FileKind.h"
+
 namespace {
 
 // Every dropped file goes to the window, which opens it or says why not; its
