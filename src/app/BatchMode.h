@@ -1,5 +1,6 @@
-// Conversion without a person: load a file, apply the given settings (not
-// config.ini), run Convert, and report each page file written.
+// Conversion without a person and without a window: load a file into a
+// document as the editor would, apply the given settings (not config.ini),
+// hand both to the page engine, and report each page file written.
 #pragma once
 
 #include <QStringList>
@@ -17,7 +18,8 @@ struct BatchOptions {
 // Parses the arguments after --convert; returns an error text, empty on success.
 QString ParseBatchOptions(const QStringList& arguments, BatchOptions& options);
 
-// Returns the exit status: 0 after a conversion, 1 after an error.
+// Returns the exit status: 0 after a conversion, 1 after an error, 128 plus
+// the signal's number when SIGINT or SIGTERM stopped it after a page.
 int RunBatch(const BatchOptions& options);
 
 }  // namespace app

@@ -65,9 +65,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(app::kApplicationTitle);
     QStringList arguments = QApplication::arguments().mid(1);
 
-    Form1 = new TForm1;
-    Form2 = new TForm2;
-
+    // Batch mode needs no window.
     if (!arguments.isEmpty() && arguments.front() == "--convert") {
         app::BatchOptions options;
         const QString error = app::ParseBatchOptions(arguments.mid(1), options);
@@ -80,6 +78,9 @@ int main(int argc, char** argv) {
         };
         return app::RunBatch(options);
     }
+
+    Form1 = new TForm1;
+    Form2 = new TForm2;
     if (arguments.size() == 2 && arguments.front() == "--screenshots") return Screenshots(arguments[1]);
     if (arguments.size() > 1 || (!arguments.isEmpty() && arguments.front().startsWith("--"))) {
         std::fprintf(stderr, "pagelux: unexpected arguments\nTry 'pagelux --help'.\n");

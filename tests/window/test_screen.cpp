@@ -1,5 +1,5 @@
-// On a real X display (Xvfb): the pages are copies of the screen, so a
-// window lying over the page rectangle shows in them.
+// On a real X display (Xvfb): pages are rendered from the document, so a
+// window lying over the page rectangle never shows in them.
 #include "TestSupport.h"
 #include "WindowFixture.h"
 
@@ -14,7 +14,7 @@ private slots:
     }
     void cleanup() { f.Destroy(); }
 
-    void settingsWindowOverThePageShowsInIt() {
+    void settingsWindowOverThePageNeverShowsInIt() {
         QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
         Form2->show();  // reports the missing config.ini; Apply writes one
         QVERIFY(QTest::qWaitForWindowExposed(Form2));
@@ -33,7 +33,7 @@ private slots:
         // RGB(197, 210, 223) lies on cube levels 3, 4, 4: index 136.
         const auto& pixels = decoded.frames.at(0).pixels;
         const auto settingsPixels = std::count(pixels.begin(), pixels.end(), uint8_t(136));
-        QVERIFY2(settingsPixels > 240 * 320 / 2, qPrintable(QString::number(settingsPixels)));
+        QCOMPARE(settingsPixels, 0);
     }
 };
 

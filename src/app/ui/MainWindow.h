@@ -1,5 +1,6 @@
-// The main window: a rich text editor under a dock of three tool bars. Its
-// editor area is what the page capture loop photographs.
+// The main window: a rich text editor under a dock of three tool bars. While
+// a conversion runs it becomes one page in the top-left corner of the screen
+// and shows each page as the page engine renders it.
 #pragma once
 
 #include <QComboBox>
@@ -11,17 +12,18 @@
 #include <functional>
 #include <memory>
 
+#include "PageView.h"
 #include "RichEdit.h"
 #include "Widgets.h"
 
-namespace platform {
-class TBitmap;
-}
+class PageEngine;
+class PageConversion;
 
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
 
     TAdvDockPanel* AdvDockPanel1;
     QToolBar* AdvToolBar1;
@@ -43,6 +45,7 @@ public:
     TAdvOfficeColorSelector* AdvOfficeColorSelector2;  // text colour
     TAdvGlowButton* AdvGlowButton11;  // Settings
     TRichEdit* RichEdit1;
+    TPageView* PageView1;  // in the editor's place while converting
     // The two dialogs are made afresh each time: a file dialog left standing
     // keeps watching its folder, and a conversion writing thousands of pages
     // there would feed it every one of them.
@@ -55,11 +58,17 @@ public:
     void RestoredLook();
     bool Frameless() const;
 
-    // Convert after Apply: checks the page size, returns the window to the
-    // start-up look, makes the capture layout and runs the page loop.
+    // Convert after Apply: checks the page size and series name, takes a
+    // snapshot of the editor's document for the page engine, makes the
+    // capture layout and runs the page loop. Raises before the window
+    // changes when the conversion cannot start.
     void ConvertPages();
-    // The page capture loop.
+    // The page loop: writes the engine's pages one by one, each shown as it
+    // is written, until the last or until StopConversion.
     void AdvGlowButton7Click();
+    bool Converting() const { return conversion_ != nullptr; }
+    // Ends the running conversion after the current page.
+    void StopConversion() { stopRequested_ = Converting(); }
 
     // File commands.
     void AdvGlowButton8Click();
@@ -84,16 +93,15 @@ public:
     void AdvOfficeColorSelector2SelectColor();
     void AdvOfficeColorSelector1SelectColor();
 
-    // The screen rectangle of the page, or the window itself rendered where
-    // the platform gives no screen pixels.
-    void CapturePage(platform::TBitmap& bitmap);
-
     // Dialog runners; tests replace them. Empty means cancelled.
     std::function<QString()> RunOpenDialog;
     std::function<QString()> RunSaveDialog;
 
 signals:
-    void PageWritten(const QString& path, int pagesInThisConversion);
+    void ConversionStarted(int files);
+    // files: what the conversion writes when it runs to the end.
+    void PageWritten(const QString& path, int pagesInThisConversion, int files);
+    void ConversionEnded(int pagesWritten, bool stopped);
 
 private:
     void BuildToolBars();
@@ -101,7 +109,11 @@ private:
     void Centre();
     void WaitUntilExposed();
     void SetOuterSize(int width, int height);
-    int pagesThisConversion_ = 0;
+    void EndConversion();
+    // Destroyed conversion first, then the engine it reads.
+    std::unique_ptr<PageEngine> engine_;
+    std::unique_ptr<PageConversion> conversion_;
+    bool stopRequested_ = false;
 };
 
 extern TForm1* Form1;
