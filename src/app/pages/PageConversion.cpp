@@ -18,6 +18,7 @@ PageConversion::PageConversion(PageEngine& engine, TConversionSettings& settings
     // 24 bits per pixel: what the colour reduction reads, so it converts nothing.
     bitmap_.SetPixelFormat(platform::pf24bit);
     bitmap_.SetSize(engine.PageSize().width(), engine.PageSize().height());
+    RemoveLeftTemporaries(PageFolder(), settings.SeriesName);
 }
 
 std::string PageConversion::WriteNext() {

@@ -2,6 +2,8 @@
 
 #include "platform/Exceptions.h"
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <iterator>
 
 namespace {
@@ -123,6 +126,7 @@ void WritePageFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) throw platform::CreateFileError(path, errno);
     NewFile file(fd, pattern);
+    ::flock(fd, LOCK_EX | LOCK_NB);  // tells RemoveLeftTemporaries the file is in use
     if (::fchmod(fd, FileMode()) != 0) throw WriteError(path, errno);
     WriteAll(fd, bytes.data(), bytes.size(), path);
     if (file.Close() != 0) throw WriteError(path, errno);
@@ -147,6 +151,26 @@ SeriesLock::SeriesLock(const std::string& folder, const std::string& series) {
 
 SeriesLock::~SeriesLock() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+void RemoveLeftTemporaries(const std::string& folder, const std::string& series) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir) return;
+    const std::string prefix = "." + series;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        // prefix, digits, ".gif.", six characters of mkstemp's
+        if (name.size() < prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const size_t digits = name.find_first_not_of("0123456789", prefix.size());
+        if (digits == prefix.size() || digits == std::string::npos) continue;
+        if (name.compare(digits, 5, ".gif.") != 0 || name.size() != digits + 11) continue;
+        // A file still being written is locked by its writer (a series whose
+        // name begins with this one's, say): only a dead writer's goes.
+        const int fd = ::openat(::dirfd(dir.get()), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(::dirfd(dir.get()), name.c_str(), 0);
+        ::close(fd);
+    }
 }
 
 int32_t FileSizeOf(const std::string& path) {

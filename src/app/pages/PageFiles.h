@@ -38,6 +38,10 @@ private:
     int fd_ = -1;
 };
 
+// Removes the temporary files a killed conversion of the series left in the
+// folder (".SERIES<number>.gif.XXXXXX"). Only the lock's holder may call it.
+void RemoveLeftTemporaries(const std::string& folder, const std::string& series);
+
 // Size in bytes of the file at path, -1 when it cannot be opened (missing,
 // a folder, locked by another program, access denied). Raises nothing.
 int32_t FileSizeOf(const std::string& path);
