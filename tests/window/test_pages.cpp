@@ -186,6 +186,28 @@ private slots:
         QVERIFY2(inked >= 2, qPrintable(QString::number(inked)));
     }
 
+    // A run too long to wrap at a word boundary is wrapped at characters,
+    // keeping its text and its formatting.
+    void longUnbrokenRunKeepsTextAndFormat() {
+        PageLook look = PageLook::Editor();
+        const QByteArray token(5000, 'x');
+        auto document = DocumentOf("{\\rtf1\\ansi before {\\b " + token + "} after\\par}", look);
+        const QString original = document->toPlainText();
+        PageEngine engine(std::move(document), look, QSize(240, 320));
+        QString text = engine.Document().toPlainText();
+        QCOMPARE(text.remove(QChar(0x200B)), original);
+        QTextCursor cursor(const_cast<QTextDocument*>(&engine.Document()));
+        cursor.setPosition(engine.Document().characterCount() / 2);
+        QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
+        // The token fills its lines: each but the first and the last is
+        // within one character of the text width.
+        const QTextLayout* layout = engine.Document().begin().layout();
+        const qreal xWidth = layout->lineAt(1).naturalTextWidth() / layout->lineAt(1).textLength() * 2;
+        for (int i = 1; i + 1 < layout->lineCount(); ++i)
+            QVERIFY2(layout->lineAt(i).naturalTextWidth() > 240 - 8 - xWidth,
+                     qPrintable(QString("line %1: %2").arg(i).arg(layout->lineAt(i).naturalTextWidth())));
+    }
+
     void pageBreaksStartNewPages() {
         PageLook look = PageLook::Editor();
         auto document = DocumentOf("one\ntwo\nthree\nfour", look);

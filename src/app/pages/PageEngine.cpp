@@ -3,6 +3,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
 #include <QTextLayout>
 
 #include <cmath>
@@ -19,6 +21,78 @@ QFont PageFont(QFont font) {
     font.setHintingPreference(QFont::PreferVerticalHinting);
     font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
     return font;
+}
+
+// Qt's line breaker walks to the end of the current unbreakable run for every
+// line it makes, so one run of n characters costs n * n / (line length):
+// minutes for a 1 MB token. A run longer than this gets a zero-width space
+// after each character, which breaks it where it would break anyway (at the
+// last character that fits) in time linear in its length.
+constexpr int kLongestRun = 1024;
+
+QString Breakable(const QString& run) {
+    QString out;
+    out.reserve(run.size() * 2);
+    for (qsizetype i = 0; i < run.size(); ++i) {
+        out += run[i];
+        const bool inside = i + 1 < run.size() && !run[i].isHighSurrogate() && !run[i + 1].isMark();
+        if (inside) out += QChar(0x200B);
+    }
+    return out;
+}
+
+// Document ranges [first, second) without a line break opportunity, longer
+// than kLongestRun.
+std::vector<std::pair<int, int>> LongRuns(const QTextDocument& document) {
+    std::vector<std::pair<int, int>> runs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.length() <= kLongestRun) continue;
+        const QString text = block.text();
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+        qsizetype last = 0;
+        for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
+            if (next - last > kLongestRun) runs.emplace_back(block.position() + int(last), block.position() + int(next));
+            last = next;
+        }
+    }
+    return runs;
+}
+
+// Each format's stretch of the run is replaced on its own, so the run keeps
+// its formatting.
+void OpenRun(QTextDocument& document, int first, int end) {
+    std::vector<std::pair<int, int>> pieces;
+    const QTextBlock block = document.findBlock(first);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const int from = std::max(first, fragment.position()),
+                  to = std::min(end, fragment.position() + fragment.length());
+        if (from < to) pieces.emplace_back(from, to);
+    }
+    QTextCursor cursor(&document);
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+        cursor.setPosition(piece->first + 1);
+        const QTextCharFormat format = cursor.charFormat();
+        cursor.setPosition(piece->first);
+        cursor.setPosition(piece->second, QTextCursor::KeepAnchor);
+        cursor.insertText(Breakable(cursor.selectedText()), format);
+    }
+}
+
+void OpenLongRuns(QTextDocument& document) {
+    const std::vector<std::pair<int, int>> runs = LongRuns(document);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) OpenRun(document, run->first, run->second);
+}
+
+// The document layout drops a block's shaped glyphs once its lines are made,
+// and drawing shapes the whole block again: for a paragraph of a megabyte,
+// on every page it reaches. Long blocks keep their glyphs instead (memory in
+// proportion to their text, once).
+constexpr int kShapedOnce = 4096;
+
+void KeepGlyphsOfLongBlocks(QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (block.length() > kShapedOnce) block.layout()->setCacheEnabled(true);
 }
 
 std::unique_ptr<QTextDocument> Copy(const QTextDocument& document) {
@@ -45,7 +119,9 @@ PageEngine::~PageEngine() = default;
 void PageEngine::LayOut() {
     QTextDocument& d = *document_;
     d.setUndoRedoEnabled(false);
+    OpenLongRuns(d);  // before the layout exists, so the edits lay nothing out
     d.documentLayout()->setPaintDevice(&image_);
+    KeepGlyphsOfLongBlocks(d);
     d.setDefaultFont(PageFont(look_.DefaultFont));
     QTextOption option = d.defaultTextOption();
     option.setWrapMode(look_.Wrap);
