@@ -1,14 +1,8 @@
 // The page engine and the page files, without a window: every line of a
 // text on exactly one page (or sliced across pages when taller than one),
 // pages of exactly the page size, files written whole and decodable by giflib.
-#include "TestSupport.h"
-
-#include "documents/Documents.h"
-#include "pages/ConversionSettings.h"
-#include "pages/PageConversion.h"
-#include "pages/PageEngine.h"
-#include "pages/PageFiles.h"
-#include "pages/PageLook.h"
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -18,11 +12,15 @@
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QtTest>
-
-#include <sys/mount.h>
-#include <unistd.h>
-
 #include <cmath>
+
+#include "TestSupport.h"
+#include "documents/Documents.h"
+#include "pages/ConversionSettings.h"
+#include "pages/PageConversion.h"
+#include "pages/PageEngine.h"
+#include "pages/PageFiles.h"
+#include "pages/PageLook.h"
 
 namespace {
 
@@ -107,8 +105,8 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<bool>("everyPageInked");  // no page may be blank
         const QByteArray numbered = NumberedLines(45).toUtf8();
-        QTest::newRow("repeated lines") << (Repeat("same line\n", 400) + "the last line differs").toUtf8() << 240
-                                        << 320 << true;
+        QTest::newRow("repeated lines") << (Repeat("same line\n", 400) + "the last line differs").toUtf8() << 240 << 320
+                                        << true;
         QTest::newRow("blank stretch") << (QString("text\n") + Repeat("\n", 200) + "END").toUtf8() << 240 << 320
                                        << false;
         QTest::newRow("16 KB unbroken token") << Repeat("x", 16384).toUtf8() << 240 << 320 << true;

@@ -3,21 +3,20 @@
 // pages, byte for byte, in the first, second and third conversion of a run,
 // whatever lies over the page window; Esc and Stop end a conversion after
 // the current page.
-#include "TestSupport.h"
-#include "WindowFixture.h"
-
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include "TestSupport.h"
+#include "WindowFixture.h"
 
 namespace {
 
 QStringList PageFiles(const QString& folder) {
     QStringList names = QDir(folder).entryList({"*.gif"}, QDir::Files);
     // By number, not by name: 999 < 1000.
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.size() != b.size() ? a.size() < b.size() : a < b;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; });
     return names;
 }
 

@@ -10,9 +10,9 @@ struct TConversionSettings {
     int32_t PageHeight = 0;      // pixels
     int32_t PageDelayMs = 1000;  // pause after each page
     std::string SeriesName;
-    std::string SaveFolder;      // empty: the process's current folder
-    int32_t PageNumber = 1600;   // number of the next page file
-    int32_t PrevPageSize = 1;    // bytes of the last two page files written
+    std::string SaveFolder;     // empty: the process's current folder
+    int32_t PageNumber = 1600;  // number of the next page file
+    int32_t PrevPageSize = 1;   // bytes of the last two page files written
     int32_t CurPageSize = 2;
 };
 

@@ -2,7 +2,6 @@
 
 #include "gif/GIFImage.h"
 
-
 namespace {
 
 std::string Checked(const TConversionSettings& settings, QSize size) {

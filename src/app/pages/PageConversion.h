@@ -3,15 +3,14 @@
 // Drives no window; the main window and the batch mode each run the loop.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "ConversionSettings.h"
 #include "PageEngine.h"
 #include "PageFiles.h"
-
 #include "platform/Graphics.h"
 #include "platform/Streams.h"
-
-#include <memory>
-#include <string>
 
 class PageConversion {
 public:

@@ -6,7 +6,6 @@
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextLayout>
-
 #include <cmath>
 
 namespace {
@@ -51,7 +50,8 @@ std::vector<std::pair<int, int>> LongRuns(const QTextDocument& document) {
         QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
         qsizetype last = 0;
         for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
-            if (next - last > kLongestRun) runs.emplace_back(block.position() + int(last), block.position() + int(next));
+            if (next - last > kLongestRun)
+                runs.emplace_back(block.position() + int(last), block.position() + int(next));
             last = next;
         }
     }

@@ -3,22 +3,21 @@
 // from the layout. Nothing on the screen reaches a page's pixels.
 #pragma once
 
-#include "PageLook.h"
-
 #include <QImage>
 #include <QSize>
 #include <QTextDocument>
-
 #include <memory>
 #include <vector>
+
+#include "PageLook.h"
 
 // One page: the band of the laid-out document it shows, and the document
 // positions of the lines that start on it.
 struct PageSpan {
-    int Top = 0;            // document y of the page's top row
-    int Height = 0;         // rows drawn from Top; the rows below stay background
-    int FirstPosition = 0;  // first character of the first line starting here
-    int EndPosition = 0;    // one past this page's text: the next page's FirstPosition
+    int Top = 0;                 // document y of the page's top row
+    int Height = 0;              // rows drawn from Top; the rows below stay background
+    int FirstPosition = 0;       // first character of the first line starting here
+    int EndPosition = 0;         // one past this page's text: the next page's FirstPosition
     bool ContinuesLine = false;  // starts with the rest of a line taller than the page
 };
 

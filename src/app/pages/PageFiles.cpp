@@ -1,25 +1,26 @@
 #include "PageFiles.h"
 
-#include "platform/Exceptions.h"
-
 #include <dirent.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <memory>
 #include <iterator>
+#include <memory>
+
+#include "platform/Exceptions.h"
 
 namespace {
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string Reason(int error) {
+    return std::strerror(error);
+}
 
 platform::EFCreateError WriteError(const std::string& path, int error) {
     return platform::EFCreateError("Cannot write file \"" + path + "\". " + Reason(error));
@@ -143,8 +144,8 @@ SeriesLock::SeriesLock(const std::string& folder, const std::string& series) {
         ::close(fd_);
         fd_ = -1;
         if (error == EWOULDBLOCK)
-            throw platform::EFCreateError("Another conversion is writing the series \"" + series + "\" in \"" +
-                                          folder + "\"; wait until it has ended");
+            throw platform::EFCreateError("Another conversion is writing the series \"" + series + "\" in \"" + folder +
+                                          "\"; wait until it has ended");
         throw platform::CreateFileError(path, error);
     }
 }
