@@ -151,7 +151,8 @@ private slots:
         WriteText(f.dir.filePath("long.txt"), NumberedLines(3000));
         Form1->LoadDocument(f.dir.filePath("long.txt"));
         const QString folder = f.PrepareConversion("stop");
-        Form2->activateWindow();
+        Form2->activateWindow();  // as after a click on Convert
+        QVERIFY(QTest::qWaitForWindowActive(Form2));
         // Runs at the first round of events after the click, as a key
         // pressed right after it would.
         QTimer::singleShot(0, this, [how] {
@@ -174,6 +175,8 @@ private slots:
 
     void escWithoutAConversionHidesSettings() {
         QVERIFY(Form2->isVisible());
+        Form2->activateWindow();  // a key reaches the active window
+        QVERIFY(QTest::qWaitForWindowActive(Form2));
         QTest::keyClick(Form2, Qt::Key_Escape);
         QVERIFY(!Form2->isVisible());
     }
