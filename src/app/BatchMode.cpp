@@ -130,6 +130,11 @@ int RunBatch(const BatchOptions& options) {
         CheckPageSize(settings.PageWidth, settings.PageHeight);
         CheckSeriesName(settings.SeriesName);
 
+        // From here on a signal stops the conversion instead of killing it;
+        // one that comes while the text is read or laid out stops it before
+        // its first page.
+        const StopOnSignals stopOnSignals;
+
         // The document as the editor would hold it, without the editor.
         PageLook look = PageLook::Editor();
         auto document = std::make_unique<QTextDocument>();
@@ -138,7 +143,6 @@ int RunBatch(const BatchOptions& options) {
         PageEngine engine(std::move(document), look, QSize(settings.PageWidth, settings.PageHeight));
         PageConversion conversion(engine, settings);
 
-        const StopOnSignals stopOnSignals;
         ProgressLine progress;
         while (!conversion.Done() && StopOnSignals::Received() == 0) {
             const std::string path = conversion.WriteNext();

@@ -23,7 +23,7 @@ Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 export DISPLAY=$display
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
-HOME=$work openbox --config-file /dev/null >"$work/openbox.log" 2>&1 &
+HOME=$work openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 HOME=$work tint2 -c "$here/tint2rc" >"$work/tint2.log" 2>&1 &
 pids+=($!)
