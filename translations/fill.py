@@ -93,6 +93,8 @@ RU = {
     "Books (.fb2, .epub, .html, .md)": "Книги (.fb2, .epub, .html, .md)",
     "Reopen with encoding": "Открыть заново в кодировке",
     "invalid encoding '%1' (%2)": "неизвестная кодировка «%1» (%2)",
+    "Stopped, %n pages written": ["Остановлено, записана %n страница", "Остановлено, записано %n страницы",
+                                  "Остановлено, записано %n страниц"],
 }
 
 RU_HELP = """Использование:
@@ -149,6 +151,10 @@ EN = {
     "Применить": "Apply",
     "Преобразовать": "Convert",
     "Записано страниц: %1": "Pages written: %1",
+    "Остановить": "Stop",
+    "Страница %1 из %2": "Page %1 of %2",
+    "Остановлено, записано страниц: %1": "Stopped, pages written: %1",
+    "Stopped, %n pages written": ["Stopped, %n page written", "Stopped, %n pages written"],
 }
 
 

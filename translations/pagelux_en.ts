@@ -6,6 +6,10 @@
         <source>%n pages written</source>
         <translation><numerusform>%n page written</numerusform><numerusform>%n pages written</numerusform></translation>
     </message>
+    <message numerus="yes">
+        <source>Stopped, %n pages written</source>
+        <translation><numerusform>Stopped, %n page written</numerusform><numerusform>Stopped, %n pages written</numerusform></translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -437,6 +441,18 @@ Save it as plain text all the same?</source>
     <message>
         <source>Saves the page size, series name and folder in %1</source>
         <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Остановить</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Страница %1 из %2</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+    <message>
+        <source>Остановлено, записано страниц: %1</source>
+        <translation>Stopped, pages written: %1</translation>
     </message>
 </context>
 </TS>

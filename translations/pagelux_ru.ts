@@ -6,6 +6,10 @@
         <source>%n pages written</source>
         <translation><numerusform>Записана %n страница</numerusform><numerusform>Записано %n страницы</numerusform><numerusform>Записано %n страниц</numerusform></translation>
     </message>
+    <message numerus="yes">
+        <source>Stopped, %n pages written</source>
+        <translation><numerusform>Остановлено, записана %n страница</numerusform><numerusform>Остановлено, записано %n страницы</numerusform><numerusform>Остановлено, записано %n страниц</numerusform></translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -438,6 +442,18 @@ Save it as plain text all the same?</source>
     <message>
         <source>Saves the page size, series name and folder in %1</source>
         <translation>Сохраняет размер страницы, имя серии и папку в %1</translation>
+    </message>
+    <message>
+        <source>Остановить</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Страница %1 из %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Остановлено, записано страниц: %1</source>
+        <translation type="unfinished" />
     </message>
 </context>
 </TS>

@@ -1,21 +1,28 @@
 #include "BatchMode.h"
 
 #include "Application.h"
+#include "documents/Documents.h"
 #include "documents/Encodings.h"
 #include "pages/ConversionSettings.h"
-#include "ui/MainWindow.h"
+#include "pages/PageConversion.h"
+#include "pages/PageEngine.h"
+#include "pages/PageFiles.h"
+#include "pages/PageLook.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-#include "platform/Exceptions.h"
+#include <QTextDocument>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <iterator>
+#include <thread>
+#include <unistd.h>
 
 namespace app {
 
@@ -75,6 +82,68 @@ const ValueOption kValueOptions[] = {
     {"--encoding", ParseEncoding},
 };
 
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) { stopSignal = signal; }
+
+// While it lives, SIGINT and SIGTERM end the conversion after the current
+// page instead of killing the process in the middle of one.
+class StopOnSignals {
+public:
+    StopOnSignals() {
+        stopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &oldInt_);
+        sigaction(SIGTERM, &action, &oldTerm_);
+    }
+    ~StopOnSignals() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+    static int Received() { return stopSignal; }
+
+private:
+    struct sigaction oldInt_ {}, oldTerm_ {};
+};
+
+// One line on a terminal, rewritten after every page; nothing otherwise.
+class ProgressLine {
+public:
+    ProgressLine() : shown_(::isatty(STDERR_FILENO) == 1) {}
+    ~ProgressLine() {
+        if (shown_ && used_) std::fputc('\n', stderr);
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+    void Show(int written, int files) {
+        if (!shown_) return;
+        used_ = true;
+        std::fprintf(stderr, "\rpagelux: %d of %d pages (%d%%)", written, files,
+                     int((int64_t(written) * 100 + files / 2) / files));
+        std::fflush(stderr);
+    }
+
+private:
+    bool shown_, used_ = false;
+};
+
+// The pause after a page, cut short by a stop signal.
+void Pause(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, milliseconds));
+    while (StopOnSignals::Received() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            end - std::chrono::steady_clock::now(), std::chrono::milliseconds(50)));
+}
+
+// The series name asked for, or the file's base name.
+QString SeriesOf(const BatchOptions& options) {
+    return options.series.isNull() ? QFileInfo(options.file).completeBaseName() : options.series;
+}
+
 }  // namespace
 
 CommandLineError ParseBatchOptions(const QStringList& arguments, BatchOptions& options) {
@@ -103,40 +172,50 @@ CommandLineError ParseBatchOptions(const QStringList& arguments, BatchOptions& o
 }
 
 void CheckBatchOptions(const BatchOptions& options) {
-    const auto inRange = [](int n) { return n >= 1 && n <= 65535; };
-    if (!inRange(options.width) || !inRange(options.height))
-        throw platform::Exception("The page size " + std::to_string(options.width) + " x " +
-                                  std::to_string(options.height) +
-                                  " cannot be converted: width and height must be from 1 to 65535 pixels");
-    // The series name starts every page's file name: it must stay one name
-    // inside the page folder.
-    const QString& series = options.series;
-    if (series.contains('/') || series.contains(QChar(0)) || series == "." || series == "..")
-        throw platform::Exception("The series name \"" + series.toStdString() +
-                                  "\" cannot start a file name: it must not contain \"/\"");
+    CheckPageSize(options.width, options.height);
+    CheckSeriesName(SeriesOf(options).toStdString());
 }
 
 int RunBatch(const BatchOptions& options) {
     std::fflush(stdout);
     try {
-        Form1->show();
-        QCoreApplication::processEvents();
-        Form1->LoadDocument(options.file, options.encoding);
-        ConversionSettings.PageWidth = options.width;
-        ConversionSettings.PageHeight = options.height;
-        ConversionSettings.PageDelayMs = options.delayMs;
-        ConversionSettings.SeriesName =
-            (options.series.isNull() ? QFileInfo(options.file).completeBaseName() : options.series).toStdString();
-        ConversionSettings.SaveFolder =
-            QDir(options.folder.isEmpty() ? QDir::currentPath() : options.folder).absolutePath().toStdString();
-        int pages = 0;
-        QObject::connect(Form1, &TForm1::PageWritten, [&pages](const QString& path, int count) {
-            pages = count;
-            std::printf("%s\n", path.toLocal8Bit().constData());
+        TConversionSettings& settings = ConversionSettings;
+        settings.PageWidth = options.width;
+        settings.PageHeight = options.height;
+        settings.PageDelayMs = options.delayMs;
+        settings.SeriesName = SeriesOf(options).toStdString();
+        settings.SaveFolder = options.folder.isEmpty() ? std::string() : QDir(options.folder).absolutePath().toStdString();
+        CheckBatchOptions(options);  // refused before the file is read
+
+        // From here on a signal stops the conversion instead of killing it;
+        // one that comes while the text is read or laid out stops it before
+        // its first page.
+        const StopOnSignals stopOnSignals;
+
+        // The document as the editor would hold it, without the editor.
+        PageLook look = PageLook::Editor();
+        auto document = std::make_unique<QTextDocument>();
+        document->setDefaultFont(look.DefaultFont);
+        if (const std::optional<QColor> background = LoadDocument(*document, options.file, options.encoding)) look.Background = *background;
+        PageEngine engine(std::move(document), look, QSize(settings.PageWidth, settings.PageHeight));
+        PageConversion conversion(engine, settings);
+
+        ProgressLine progress;
+        while (!conversion.Done() && StopOnSignals::Received() == 0) {
+            const std::string path = conversion.WriteNext();
+            std::printf("%s\n", QString::fromStdString(path).toLocal8Bit().constData());
             std::fflush(stdout);
-        });
-        Form1->ConvertPages();
-        std::printf("%s\n", QCoreApplication::translate("BatchMode", "%n pages written", nullptr, pages)
+            progress.Show(conversion.Written(), conversion.FileCount());
+            if (!conversion.Done()) Pause(settings.PageDelayMs);
+        }
+        if (const int signal = StopOnSignals::Received()) {
+            std::printf("%s\n", QCoreApplication::translate("BatchMode", "Stopped, %n pages written", nullptr,
+                                                             conversion.Written())
+                                     .toLocal8Bit()
+                                     .constData());
+            return 128 + signal;
+        }
+        std::printf("%s\n", QCoreApplication::translate("BatchMode", "%n pages written", nullptr, conversion.Written())
                                  .toLocal8Bit()
                                  .constData());
         return 0;

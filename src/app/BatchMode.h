@@ -1,5 +1,6 @@
-// Conversion without a person: load a file, apply the given settings (not
-// config.ini), run Convert, and report each page file written.
+// Conversion without a person and without a window: load a file into a
+// document as the editor would, apply the given settings (not config.ini),
+// hand both to the page engine, and report each page file written.
 #pragma once
 
 #include "CommandLineError.h"
@@ -25,11 +26,12 @@ constexpr int kMaxDelayMs = 60000;  // one minute per page
 CommandLineError ParseBatchOptions(const QStringList& arguments, BatchOptions& options);
 
 // Refuses well-formed settings that cannot be converted (a page size outside
-// 1 to 65535, a series name that is not a file name): raises
-// platform::Exception, exit status 1.
+// 1 to 65535 or above the pixel limit, a series name that is not one file
+// name): raises platform::EConvertError, exit status 1.
 void CheckBatchOptions(const BatchOptions& options);
 
-// Returns the exit status: 0 after a conversion, 1 after an error.
+// Returns the exit status: 0 after a conversion, 1 after an error, 128 plus
+// the signal's number when SIGINT or SIGTERM stopped it after a page.
 int RunBatch(const BatchOptions& options);
 
 }  // namespace app

@@ -100,12 +100,13 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(":/app/pagelux.png"));
     const app::Translations translations(line.language.isEmpty() ? app::SystemLanguage() : line.language);
 
+    // Batch mode needs no window.
+    if (line.mode == Mode::Convert) return Convert(line.batch);
+
     Form1 = new TForm1;
     Form2 = new TForm2;
     int status = 0;
-    if (line.mode == Mode::Convert) {
-        status = Convert(line.batch);
-    } else if (line.mode == Mode::Screenshots) {
+    if (line.mode == Mode::Screenshots) {
         status = Screenshots(line.folder);
     } else {
         Form1->show();

@@ -3,6 +3,7 @@
 // the repeated last, no line cut at a page's top or bottom edge, and every
 // line of the text on some page (counted as bands of rows holding ink).
 //   page_check WIDTH HEIGHT LINES PAGE.gif...
+//   page_check --decodes PAGE.gif...   (only: giflib reads every file)
 #include <gif_lib.h>
 
 #include <cstdio>
@@ -36,6 +37,12 @@ bool Load(const char* path, Page& page) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--decodes") {
+        Page page;
+        for (int i = 2; i < argc; ++i)
+            if (!Load(argv[i], page)) return 1;
+        return 0;
+    }
     if (argc < 5) return 2;
     const int width = std::atoi(argv[1]), height = std::atoi(argv[2]), lines = std::atoi(argv[3]);
     std::vector<Page> pages(size_t(argc - 4));

@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "pages/ConversionSettings.h"
+#include "pages/PageFiles.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsWindow.h"
 

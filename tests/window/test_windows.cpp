@@ -320,14 +320,17 @@ private slots:
         QCOMPARE(Form1->size(), QSize(606, 435));
     }
 
-    void missingFolderStopsInCaptureLayout() {
+    void missingFolderChangesNothing() {
+        // The series lock is taken in the folder before the window changes.
         f.PrepareConversion("gone");
         Form2->AdvDirectoryEdit1->SetText(f.dir.filePath("missing"));
         Form2->AdvGlowButton1->click();
         QCOMPARE(f.errors.size(), 1);
-        QVERIFY(f.errors.front().startsWith("Cannot create file"));
-        QVERIFY(!Form1->AdvDockPanel1->isVisible());
-        QCOMPARE(Form1->pos(), QPoint(0, 0));
+        QVERIFY2(f.errors.front().startsWith("Cannot create file"), qPrintable(f.errors.front()));
+        QVERIFY(Form1->Frameless());
+        QVERIFY(Form1->AdvDockPanel1->isVisible());
+        QVERIFY(!Form1->Converting());
+        QVERIFY(Form2->AdvGlowButton1->isEnabled());
         QCOMPARE(ConversionSettings.PageNumber, 1600);
     }
 

@@ -90,6 +90,7 @@ void TForm1::OpenFile(const QString& fileName) {
 }
 
 void TForm1::LoadDocument(const QString& fileName, const QString& encoding) {
+    if (Converting()) return;  // the snapshot holds until the conversion ends
     // The file is read whole before the editor is touched, so a file that
     // cannot be read leaves the editor as it was.
     if (const std::optional<QColor> background = app::LoadDocument(*RichEdit1->document(), fileName, encoding))

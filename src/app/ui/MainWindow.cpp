@@ -1,28 +1,28 @@
 #include "MainWindow.h"
 
 #include "Application.h"
-#include "pages/ConversionSettings.h"
 #include "documents/Documents.h"
+#include "pages/ConversionSettings.h"
+#include "pages/PageConversion.h"
+#include "pages/PageEngine.h"
+#include "pages/PageFiles.h"
+#include "pages/PageLook.h"
 #include "ConfigFile.h"
 #include "SettingsWindow.h"
-#include "gif/GIFImage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStandardPaths>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 TForm1* Form1 = nullptr;
@@ -51,8 +51,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QFont font("Tahoma");
-    font.setPixelSize(16);
+    const QFont font = PageLook::Editor().DefaultFont;
     RichEdit1->document()->setDefaultFont(font);
     RichEdit1->setFont(font);
     // The selection stays marked while another control has the focus.
@@ -64,6 +63,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     RichEdit1->setPalette(p);
     RichEdit1->SetColor(Qt::white);
     layout->addWidget(RichEdit1);
+    PageView1 = new TPageView(this);
+    PageView1->hide();
+    layout->addWidget(PageView1);
     connect(RichEdit1, &TRichEdit::FilesDropped, this, [this](const QStringList& paths) {
         app::RunHandler([&] { OpenFile(paths.front()); });
     });
@@ -84,6 +86,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     connect(RichEdit1, &QTextEdit::selectionChanged, this, [this] { ShowCursorFormat(); });
     // Tooltips show whether or not the window has the focus.
     setAttribute(Qt::WA_AlwaysShowToolTips);
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stop, &QShortcut::activated, this, &TForm1::StopConversion);
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(kStartWidth, kStartHeight);
     RichEdit1->setFocus();
@@ -91,6 +95,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
 }
 
 // ---- looks --------------------------------------------------------------------------
+
+TForm1::~TForm1() = default;
 
 void TForm1::Centre() {
     QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
@@ -118,22 +124,27 @@ void TForm1::StartupLook() {
         }
     }
     AdvDockPanel1->show();
+    PageView1->hide();
+    RichEdit1->show();
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RichEdit1->SetPageLayout(false);
     resize(kStartWidth, kStartHeight);
     Centre();
 }
 
+// The editor is hidden, not resized: its own document is never laid out
+// again at the page width.
 void TForm1::CaptureLayout(int width, int height) {
     AdvDockPanel1->hide();
+    RichEdit1->hide();
+    PageView1->show();
     SetOuterSize(width, height);
     move(0, 0);
     layout()->activate();
-    RichEdit1->SetPageLayout(true);
 }
 
 void TForm1::RestoredLook() {
-    RichEdit1->SetPageLayout(false);
+    PageView1->hide();
+    RichEdit1->show();
     SetOuterSize(kRestoredWidth, kRestoredHeight);
     Centre();
     if (Frameless()) {
@@ -151,30 +162,70 @@ void TForm1::RestoredLook() {
 // ---- conversion ---------------------------------------------------------------------
 
 void TForm1::ConvertPages() {
-    const int width = ConversionSettings.PageWidth, height = ConversionSettings.PageHeight;
-    if (width < 1 || width > 65535 || height < 1 || height > 65535)
-        throw gif::GIFException("The page size " + std::to_string(width) + " x " + std::to_string(height) +
-                                " cannot be converted: width and height must be from 1 to 65535 pixels");
+    if (Converting()) return;  // one conversion at a time
+    TConversionSettings& settings = ConversionSettings;
+    CheckPageSize(settings.PageWidth, settings.PageHeight);
+    CheckSeriesName(settings.SeriesName);
+    PageLook look = PageLook::Editor();
+    look.Background = RichEdit1->Color();
+    look.Text = RichEdit1->palette().color(QPalette::Text);
+    engine_ = std::make_unique<PageEngine>(*RichEdit1->document(), look,
+                                           QSize(settings.PageWidth, settings.PageHeight));
+    try {
+        conversion_ = std::make_unique<PageConversion>(*engine_, settings);
+    } catch (...) {
+        engine_.reset();
+        throw;
+    }
+    stopRequested_ = false;
+    struct EndGuard {
+        TForm1* window;
+        ~EndGuard() { window->EndConversion(); }
+    } end{this};
+    RichEdit1->setReadOnly(true);
+    SetCommandsEnabled(false);  // a conversion is one document
+    emit ConversionStarted(conversion_->FileCount());
     StartupLook();
-    // Every conversion covers the whole text, from its first line.
-    RichEdit1->verticalScrollBar()->setValue(0);
-    ConversionSettings.PrevPageSize = 1;
-    ConversionSettings.CurPageSize = 2;
-    ConversionSettings.PagesIdentical = false;
-    pagesThisConversion_ = 0;
-    CaptureLayout(width, height);
+    CaptureLayout(settings.PageWidth, settings.PageHeight);
     AdvGlowButton7Click();
 }
 
-namespace {
-
-// Platforms without a screen to read pixels from.
-bool ScreenHasPixels() {
-    const QString platform = QGuiApplication::platformName();
-    return platform != "offscreen" && platform != "minimal";
+void TForm1::AdvGlowButton7Click() {
+    if (!Converting()) return;
+    PageConversion& conversion = *conversion_;
+    while (!conversion.Done() && !stopRequested_) {
+        const std::string path = conversion.WriteNext();
+        PageView1->SetPage(conversion.LastPage());
+        PageView1->repaint();
+        emit PageWritten(QString::fromStdString(path), conversion.Written(), conversion.FileCount());
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, ConversionSettings.PageDelayMs)));
+        // Only Esc and Stop can act here: the editor is read-only, the
+        // commands that change the text or the settings are disabled.
+        QCoreApplication::processEvents();
+    }
 }
 
-}  // namespace
+// Also after an error: the window gets its tool bars back and the pages
+// written so far stay.
+void TForm1::EndConversion() {
+    const int written = conversion_ != nullptr ? conversion_->Written() : 0;
+    const bool stopped = conversion_ != nullptr && !conversion_->Done();
+    conversion_.reset();
+    engine_.reset();
+    stopRequested_ = false;
+    RichEdit1->setReadOnly(false);
+    SetCommandsEnabled(true);
+    RestoredLook();
+    emit ConversionEnded(written, stopped);
+}
+
+// The tool bars and the window's own shortcuts; Quit stays, and the page
+// folder keeps its own state.
+void TForm1::SetCommandsEnabled(bool on) {
+    AdvDockPanel1->setEnabled(on);
+    for (QAction* action : actions())
+        if (action != QuitAction && action != OpenPageFolderAction) action->setEnabled(on);
+}
 
 void TForm1::WaitUntilExposed() {
     // A window made anew (its frame changed) shows only once the platform
@@ -183,60 +234,4 @@ void TForm1::WaitUntilExposed() {
     timer.start();
     while (windowHandle() != nullptr && !windowHandle()->isExposed() && timer.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-}
-
-void TForm1::CapturePage(platform::TBitmap& bitmap) {
-    const int width = bitmap.Width(), height = bitmap.Height();
-    if (width == 0 || height == 0) return;
-    QImage image;
-    if (ScreenHasPixels()) {
-        // Paint now, so the capture shows the current text.
-        repaint();
-        const QPoint corner = frameGeometry().topLeft();
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            image = screen->grabWindow(0, corner.x(), corner.y(), width, height).toImage();
-        // A scaled screen gives more device pixels than the page has; a page
-        // larger than the screen is rendered from the window below.
-        if (!image.isNull() && image.width() > width && image.height() > height)
-            image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    if (image.isNull() || image.width() < width || image.height() < height) {
-        image = QImage(width, height, QImage::Format_RGB32);
-        image.fill(Qt::black);
-        render(&image);
-    }
-    image = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = bitmap.ScanLine(y);
-        std::memcpy(row, image.constScanLine(y), size_t(width) * 4);  // blue, green, red, unused
-        for (int x = 0; x < width; ++x) row[4 * x + 3] = 0;
-    }
-}
-
-void TForm1::AdvGlowButton7Click() {
-    TConversionSettings& s = ConversionSettings;
-    do {
-        {
-            platform::TBitmap bitmap;
-            bitmap.SetHeight(s.PageHeight);
-            bitmap.SetWidth(s.PageWidth);
-            CapturePage(bitmap);
-            gif::TGIFImage image;
-            image.Assign(&bitmap);
-            image.SaveToFile(PageFilePath(s.PageNumber));
-        }
-        const std::string current = PageFilePath(s.PageNumber), previous = PageFilePath(s.PageNumber - 1);
-        if (FileExists(previous)) {
-            s.PrevPageSize = FileSizeOf(previous);
-            s.CurPageSize = FileSizeOf(current);
-            // Equal sizes alone may be two different pages: compare the bytes too.
-            s.PagesIdentical = s.PrevPageSize == s.CurPageSize && FilesIdentical(previous, current);
-        }
-        emit PageWritten(QString::fromStdString(current), ++pagesThisConversion_);
-        ++s.PageNumber;
-        RichEdit1->PageDown();
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, s.PageDelayMs)));
-        QCoreApplication::processEvents();
-    } while (s.PrevPageSize != s.CurPageSize || !s.PagesIdentical);
-    RestoredLook();
 }

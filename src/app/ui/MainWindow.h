@@ -1,5 +1,6 @@
-// The main window: a rich text editor under a dock of three tool bars. Its
-// editor area is what the page capture loop photographs.
+// The main window: a rich text editor under a dock of three tool bars. While
+// a conversion runs it becomes one page in the top-left corner of the screen
+// and shows each page as the page engine renders it.
 #pragma once
 
 #include <QAction>
@@ -14,17 +15,18 @@
 #include <functional>
 #include <memory>
 
+#include "PageView.h"
 #include "RichEdit.h"
 #include "Widgets.h"
 
-namespace platform {
-class TBitmap;
-}
+class PageEngine;
+class PageConversion;
 
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
 
     TAdvDockPanel* AdvDockPanel1;
     QToolBar* AdvToolBar1;
@@ -47,6 +49,7 @@ public:
     TAdvGlowButton* AdvGlowButton11;  // Settings
     TAdvGlowButton* AdvGlowButton13;  // the File menu
     TRichEdit* RichEdit1;
+    TPageView* PageView1;  // in the editor's place while converting
 
     // Every command is an action with its picture, shortcut and tooltip; the
     // buttons above show them. The two Settings buttons share one action.
@@ -75,11 +78,17 @@ public:
     void RestoredLook();
     bool Frameless() const;
 
-    // Convert after Apply: checks the page size, returns the window to the
-    // start-up look, makes the capture layout and runs the page loop.
+    // Convert after Apply: checks the page size and series name, takes a
+    // snapshot of the editor's document for the page engine, makes the
+    // capture layout and runs the page loop. Raises before the window
+    // changes when the conversion cannot start.
     void ConvertPages();
-    // The page capture loop.
+    // The page loop: writes the engine's pages one by one, each shown as it
+    // is written, until the last or until StopConversion.
     void AdvGlowButton7Click();
+    bool Converting() const { return conversion_ != nullptr; }
+    // Ends the running conversion after the current page.
+    void StopConversion() { stopRequested_ = Converting(); }
 
     // File commands.
     void AdvGlowButton8Click();
@@ -120,10 +129,6 @@ public:
     void AdvOfficeColorSelector2SelectColor();
     void AdvOfficeColorSelector1SelectColor();
 
-    // The screen rectangle of the page, or the window itself rendered where
-    // the platform gives no screen pixels.
-    void CapturePage(platform::TBitmap& bitmap);
-
     // Dialog runners; tests replace them. Empty means cancelled.
     std::function<QString()> RunOpenDialog;
     std::function<QString()> RunSaveDialog;
@@ -135,7 +140,10 @@ public:
     QString RecentFilesPath;
 
 signals:
-    void PageWritten(const QString& path, int pagesInThisConversion);
+    void ConversionStarted(int files);
+    // files: what the conversion writes when it runs to the end.
+    void PageWritten(const QString& path, int pagesInThisConversion, int files);
+    void ConversionEnded(int pagesWritten, bool stopped);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -155,8 +163,13 @@ private:
     void Centre();
     void WaitUntilExposed();
     void SetOuterSize(int width, int height);
-    int pagesThisConversion_ = 0;
     QString pageFolder_;  // of the last page written
+    void EndConversion();
+    void SetCommandsEnabled(bool on);
+    // Destroyed conversion first, then the engine it reads.
+    std::unique_ptr<PageEngine> engine_;
+    std::unique_ptr<PageConversion> conversion_;
+    bool stopRequested_ = false;
 };
 
 extern TForm1* Form1;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -68,6 +69,12 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixe
     FitTexts();
     AdvGlowButton2->setCheckable(true);
     AdvGlowButton1->setCheckable(true);
+    // Beside the speed, the one free place in the fixed-size window.
+    AdvGlowButton3 = Place(new QPushButton(tr("Остановить"), this), "AdvGlowButton3", 176, 268, 81, 25);
+    AdvGlowButton3->setEnabled(false);
+    AdvProgressBar1 = Place(new QProgressBar(this), "AdvProgressBar1", 96, 249, 161, 14);
+    AdvProgressBar1->setTextVisible(false);
+    AdvProgressBar1->hide();
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->hide();
@@ -84,11 +91,19 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixe
     setTabOrder(Edit1, AdvGlowButton2);
     setTabOrder(AdvGlowButton2, AdvGlowButton1);
     setTabOrder(AdvGlowButton1, AdvSpinEdit3);
+    setTabOrder(AdvSpinEdit3, AdvGlowButton3);
 
     // Closing the main window ends the program, whether this one is open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
-    if (Form1 != nullptr)
-        connect(Form1, &TForm1::PageWritten, this, [this](const QString&, int pages) { ShowPagesWritten(pages); });
+    if (Form1 != nullptr) {
+        connect(Form1, &TForm1::ConversionStarted, this, &TForm2::ShowConversionStarted);
+        connect(Form1, &TForm1::PageWritten, this,
+                [this](const QString&, int pages, int files) { ShowPagesWritten(pages, files); });
+        connect(Form1, &TForm1::ConversionEnded, this, &TForm2::ShowConversionEnded);
+    }
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &TForm2::EscapePressed);
+    connect(AdvGlowButton3, &QPushButton::clicked, this, [this] { app::RunHandler([this] { AdvGlowButton3Click(); }); });
 
     connect(AdvGlowButton2, &QPushButton::clicked, this, [this] { app::RunHandler([this] { AdvGlowButton2Click(); }); });
     connect(AdvGlowButton1, &QPushButton::clicked, this, [this] { app::RunHandler([this] { AdvGlowButton1Click(); }); });
@@ -175,6 +190,42 @@ void TForm2::AdvGlowButton1Click() {
     Form1->ConvertPages();
 }
 
-void TForm2::ShowPagesWritten(int pages) {
-    LabelPages->setText(pages > 0 ? tr("Записано страниц: %1").arg(pages) : QString());
+void TForm2::AdvGlowButton3Click() {
+    if (Form1 != nullptr) Form1->StopConversion();
+}
+
+void TForm2::EscapePressed() {
+    if (Form1 != nullptr && Form1->Converting())
+        Form1->StopConversion();
+    else
+        hide();
+}
+
+// While a conversion runs it is one document with one set of settings.
+void TForm2::SetConverting(bool on) {
+    AdvGlowButton1->setEnabled(!on);
+    AdvGlowButton2->setEnabled(!on);
+    AdvGlowButton3->setEnabled(on);
+    AdvProgressBar1->setVisible(on);
+}
+
+void TForm2::ShowConversionStarted(int files) {
+    AdvProgressBar1->setRange(0, files);
+    AdvProgressBar1->setValue(0);
+    LabelPages->setText(tr("Страница %1 из %2").arg(0).arg(files - 1));
+    SetConverting(true);
+}
+
+// The closing repeat page is the last page once more.
+void TForm2::ShowPagesWritten(int pages, int files) {
+    AdvProgressBar1->setValue(pages);
+    LabelPages->setText(tr("Страница %1 из %2").arg(std::min(pages, files - 1)).arg(files - 1));
+}
+
+void TForm2::ShowConversionEnded(int pages, bool stopped) {
+    SetConverting(false);
+    if (stopped)
+        LabelPages->setText(tr("Остановлено, записано страниц: %1").arg(pages));
+    else
+        LabelPages->setText(pages > 0 ? tr("Записано страниц: %1").arg(pages) : QString());
 }

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
@@ -32,8 +33,10 @@ public:
     QLabel* Label7;
     QPushButton* AdvGlowButton2;  // Apply
     QPushButton* AdvGlowButton1;  // Convert
+    QPushButton* AdvGlowButton3;  // Stop: ends the running conversion after the current page
+    QProgressBar* AdvProgressBar1;  // the running conversion's pages
     QPlainTextEdit* Memo1;        // the lines of config.ini
-    QLabel* LabelPages;           // pages written by the running conversion
+    QLabel* LabelPages;           // "Страница N из M" while converting, the count after
 
     // Loads config.ini into the controls; runs each time the window is shown.
     void FormShow();
@@ -44,7 +47,13 @@ public:
 
     QString ConfigPath() const { return configPath_; }
     void SetConfigPath(const QString& path) { configPath_ = path; }
-    void ShowPagesWritten(int pages);
+    // Stop: ends the running conversion after the current page.
+    void AdvGlowButton3Click();
+    // Esc: Stop while a conversion runs, else hides the window.
+    void EscapePressed();
+    void ShowConversionStarted(int files);
+    void ShowPagesWritten(int pages, int files);
+    void ShowConversionEnded(int pages, bool stopped);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,6 +62,7 @@ private:
     void FitTexts();
     QStringList MemoLines() const;
     void SetMemoLines(const QStringList& lines);
+    void SetConverting(bool on);
     QString configPath_;
     bool centred_ = false;
 };

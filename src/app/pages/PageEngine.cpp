@@ -1,0 +1,197 @@
+#include "PageEngine.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Layout and glyphs at 96 dots per inch whatever the screen says, so a point
+// size gives the same pixels on every desktop and in batch mode.
+constexpr int kDotsPerMeter = 3780;
+
+// Glyph rendering fixed too: the desktop's font settings (hinting, subpixel
+// order) would otherwise reach the window's pages but not the batch mode's.
+QFont PageFont(QFont font) {
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+    return font;
+}
+
+// Qt's line breaker walks to the end of the current unbreakable run for every
+// line it makes, so one run of n characters costs n * n / (line length):
+// minutes for a 1 MB token. A run longer than this gets a zero-width space
+// after each character, which breaks it where it would break anyway (at the
+// last character that fits) in time linear in its length.
+constexpr int kLongestRun = 1024;
+
+QString Breakable(const QString& run) {
+    QString out;
+    out.reserve(run.size() * 2);
+    for (qsizetype i = 0; i < run.size(); ++i) {
+        out += run[i];
+        const bool inside = i + 1 < run.size() && !run[i].isHighSurrogate() && !run[i + 1].isMark();
+        if (inside) out += QChar(0x200B);
+    }
+    return out;
+}
+
+// Document ranges [first, second) without a line break opportunity, longer
+// than kLongestRun.
+std::vector<std::pair<int, int>> LongRuns(const QTextDocument& document) {
+    std::vector<std::pair<int, int>> runs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.length() <= kLongestRun) continue;
+        const QString text = block.text();
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+        qsizetype last = 0;
+        for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
+            if (next - last > kLongestRun)
+                runs.emplace_back(block.position() + int(last), block.position() + int(next));
+            last = next;
+        }
+    }
+    return runs;
+}
+
+// Each format's stretch of the run is replaced on its own, so the run keeps
+// its formatting.
+void OpenRun(QTextDocument& document, int first, int end) {
+    std::vector<std::pair<int, int>> pieces;
+    const QTextBlock block = document.findBlock(first);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const int from = std::max(first, fragment.position()),
+                  to = std::min(end, fragment.position() + fragment.length());
+        if (from < to) pieces.emplace_back(from, to);
+    }
+    QTextCursor cursor(&document);
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+        cursor.setPosition(piece->first + 1);
+        const QTextCharFormat format = cursor.charFormat();
+        cursor.setPosition(piece->first);
+        cursor.setPosition(piece->second, QTextCursor::KeepAnchor);
+        cursor.insertText(Breakable(cursor.selectedText()), format);
+    }
+}
+
+void OpenLongRuns(QTextDocument& document) {
+    const std::vector<std::pair<int, int>> runs = LongRuns(document);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) OpenRun(document, run->first, run->second);
+}
+
+// The document layout drops a block's shaped glyphs once its lines are made,
+// and drawing shapes the whole block again: for a paragraph of a megabyte,
+// on every page it reaches. Long blocks keep their glyphs instead (memory in
+// proportion to their text, once).
+constexpr int kShapedOnce = 4096;
+
+void KeepGlyphsOfLongBlocks(QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (block.length() > kShapedOnce) block.layout()->setCacheEnabled(true);
+}
+
+std::unique_ptr<QTextDocument> Copy(const QTextDocument& document) {
+    return std::unique_ptr<QTextDocument>(document.clone());
+}
+
+}  // namespace
+
+PageEngine::PageEngine(const QTextDocument& document, const PageLook& look, QSize pageSize)
+    : PageEngine(Copy(document), look, pageSize) {}
+
+PageEngine::PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize)
+    : look_(look), size_(pageSize), document_(std::move(document)) {
+    // Premultiplied alpha keeps glyphs grey-scale antialiased on every platform.
+    image_ = QImage(size_, QImage::Format_ARGB32_Premultiplied);
+    image_.setDotsPerMeterX(kDotsPerMeter);
+    image_.setDotsPerMeterY(kDotsPerMeter);
+    LayOut();
+    Paginate();
+}
+
+PageEngine::~PageEngine() = default;
+
+void PageEngine::LayOut() {
+    QTextDocument& d = *document_;
+    d.setUndoRedoEnabled(false);
+    OpenLongRuns(d);  // before the layout exists, so the edits lay nothing out
+    d.documentLayout()->setPaintDevice(&image_);
+    KeepGlyphsOfLongBlocks(d);
+    d.setDefaultFont(PageFont(look_.DefaultFont));
+    QTextOption option = d.defaultTextOption();
+    option.setWrapMode(look_.Wrap);
+    d.setDefaultTextOption(option);
+    // The editor is frameless with no scroll bar: its text area is the page width.
+    d.setTextWidth(size_.width());
+    d.documentLayout()->documentSize();  // the whole layout now, not from a timer later
+}
+
+// Walks every line of every block. A page ends before the first line that
+// does not fit whole below its top; a line taller than the page is cut into
+// slices of the page height.
+void PageEngine::Paginate() {
+    const QTextDocument& d = *document_;
+    QAbstractTextDocumentLayout* layout = d.documentLayout();
+    const int height = size_.height();
+    pages_.clear();
+    PageSpan page;
+    bool pageHasText = false, breakPending = false;
+    auto close = [&](int endPosition, int drawnHeight) {
+        page.EndPosition = endPosition;
+        page.Height = std::clamp(drawnHeight, 0, height);
+        pages_.push_back(page);
+        page = PageSpan{};
+        page.FirstPosition = endPosition;
+        pageHasText = false;
+    };
+    for (QTextBlock block = d.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* text = block.layout();
+        if (!block.isVisible() || text == nullptr || text->lineCount() == 0) continue;
+        const qreal blockTop = layout->blockBoundingRect(block).top();
+        const auto policy = block.blockFormat().pageBreakPolicy();
+        if (policy & QTextFormat::PageBreak_AlwaysBefore) breakPending = true;
+        for (int i = 0; i < text->lineCount(); ++i) {
+            const QTextLine line = text->lineAt(i);
+            const qreal top = blockTop + line.y(), bottom = top + line.height();
+            const int position = block.position() + line.textStart();
+            if (pageHasText && (bottom > page.Top + height || breakPending)) {
+                const int lineTop = int(std::floor(top));
+                close(position, lineTop - page.Top);
+                page.Top = std::max(lineTop, pages_.back().Top + 1);
+            }
+            breakPending = false;
+            pageHasText = true;
+            while (bottom > page.Top + height) {
+                const int end = block.position() + line.textStart() + line.textLength();
+                const int nextTop = page.Top + height;
+                close(std::max(end, page.FirstPosition), height);
+                page.Top = nextTop;
+                page.ContinuesLine = true;
+                pageHasText = true;
+            }
+        }
+        if (policy & QTextFormat::PageBreak_AlwaysAfter) breakPending = true;
+    }
+    close(std::max(page.FirstPosition, d.characterCount() - 1), height);
+}
+
+const QImage& PageEngine::Render(int index) {
+    const PageSpan& page = Page(index);
+    image_.fill(look_.Background);
+    QPainter painter(&image_);
+    const QRectF clip(0, page.Top, size_.width(), page.Height);
+    painter.translate(0, -page.Top);
+    painter.setClipRect(clip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.cursorPosition = -1;  // no caret, and no selection either
+    context.clip = clip;
+    context.palette.setColor(QPalette::Text, look_.Text);
+    document_->documentLayout()->draw(&painter, context);
+    return image_;
+}

@@ -1,0 +1,54 @@
+// The page engine: a document laid out once at the page width and cut into
+// pages of exactly the page size at line boundaries, each rendered offscreen
+// from the layout. Nothing on the screen reaches a page's pixels.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QTextDocument>
+#include <memory>
+#include <vector>
+
+#include "PageLook.h"
+
+// One page: the band of the laid-out document it shows, and the document
+// positions of the lines that start on it.
+struct PageSpan {
+    int Top = 0;                 // document y of the page's top row
+    int Height = 0;              // rows drawn from Top; the rows below stay background
+    int FirstPosition = 0;       // first character of the first line starting here
+    int EndPosition = 0;         // one past this page's text: the next page's FirstPosition
+    bool ContinuesLine = false;  // starts with the rest of a line taller than the page
+};
+
+class PageEngine {
+public:
+    // Takes the document as it is now (a copy, so later edits do not reach
+    // the pages) and lays it out.
+    PageEngine(const QTextDocument& document, const PageLook& look, QSize pageSize);
+    // Takes over a document made for this conversion alone (no copy).
+    PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize);
+    ~PageEngine();
+    PageEngine(const PageEngine&) = delete;
+    PageEngine& operator=(const PageEngine&) = delete;
+
+    int PageCount() const { return int(pages_.size()); }
+    const PageSpan& Page(int index) const { return pages_.at(size_t(index)); }
+    const std::vector<PageSpan>& Pages() const { return pages_; }
+    QSize PageSize() const { return size_; }
+    const QTextDocument& Document() const { return *document_; }
+
+    // The page's pixels, exactly the page size, opaque. The image is the
+    // engine's own and is drawn over by the next call.
+    const QImage& Render(int index);
+
+private:
+    void LayOut();
+    void Paginate();
+
+    PageLook look_;
+    QSize size_;
+    QImage image_;  // also the layout's paint device, so fonts do not follow the screen
+    std::unique_ptr<QTextDocument> document_;
+    std::vector<PageSpan> pages_;
+};

@@ -1,0 +1,50 @@
+// Page files on disk: each written whole or not at all, a series held by one
+// conversion at a time, and the checks made before anything is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Raises an error stating the real limit unless 1 <= width, height <= 65535
+// and width * height <= kMaxPagePixels.
+inline constexpr int64_t kMaxPagePixels = int64_t(1) << 28;  // 268,435,456: 256 megapixels
+void CheckPageSize(int width, int height);
+
+// Raises an error unless the name keeps page files in their folder: no "/",
+// NUL or other control character, and not "." or "..". Empty is allowed (the
+// files are then named by their numbers alone).
+void CheckSeriesName(const std::string& name);
+
+// Writes the bytes to a new file with an unpredictable name in the target's
+// folder (created exclusively, never through a link) and renames it over the
+// target when every byte is written and the file closed. A failure raises an
+// error naming the target and the system's reason and removes the new file;
+// the target is then as it was. A link at the target's name is replaced, not
+// followed.
+void WritePageFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// An advisory lock on FOLDER/.SERIES.lock for as long as the object lives.
+// A second holder of the same series in the same folder, in this process or
+// another, is refused at once with an error.
+class SeriesLock {
+public:
+    SeriesLock(const std::string& folder, const std::string& series);
+    ~SeriesLock();
+    SeriesLock(const SeriesLock&) = delete;
+    SeriesLock& operator=(const SeriesLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// Removes the temporary files a killed conversion of the series left in the
+// folder (".SERIES<number>.gif.XXXXXX"). Only the lock's holder may call it.
+void RemoveLeftTemporaries(const std::string& folder, const std::string& series);
+
+// Size in bytes of the file at path, -1 when it cannot be opened (missing,
+// a folder, locked by another program, access denied). Raises nothing.
+int32_t FileSizeOf(const std::string& path);
+
+// True when both files can be read and hold the same bytes.
+bool FilesIdentical(const std::string& a, const std::string& b);

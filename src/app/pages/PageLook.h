@@ -1,0 +1,24 @@
+// How a page looks apart from its text: what the editor shows around and
+// under the document. One place, so the window and the batch mode start from
+// the same look, and later page options (margins, spacing, palettes) have a
+// home.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QTextOption>
+
+struct PageLook {
+    QColor Background = Qt::white;  // the editor's background, under every page
+    QColor Text = Qt::black;        // text without a colour of its own
+    QFont DefaultFont;              // the editor's default font
+    QTextOption::WrapMode Wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;  // as the editor wraps
+
+    // The editor's look at start-up: Tahoma, 16 pixels, black on white.
+    static PageLook Editor() {
+        PageLook look;
+        look.DefaultFont = QFont("Tahoma");
+        look.DefaultFont.setPixelSize(16);
+        return look;
+    }
+};
