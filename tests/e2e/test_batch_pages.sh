@@ -79,7 +79,7 @@ wait "$first"
 rc=$?
 check "[ $rc -eq 143 ]" "SIGTERM: exit $rc"
 n=$(ls "$work/two"/*.gif | wc -l)
-check "grep -q 'Stopped, $n pages written' '$work/two.out'" "SIGTERM report: $(tail -n 1 "$work/two.out") for $n files"
+check "grep -Eq 'Stopped, $n pages? written' '$work/two.out'" "SIGTERM report: $(tail -n 1 "$work/two.out") for $n files"
 check "[ $n -lt 20 ] && all_decode '$work/two'" "after SIGTERM: $n files"
 last=$(ls "$work/two"/*.gif | sort | tail -n 1)
 prev=$(ls "$work/two"/*.gif | sort | tail -n 2 | head -n 1)
