@@ -63,6 +63,7 @@ void TGraphic::LoadFromStream(TStream&) {
 void TGraphic::SaveToFile(const std::string& fileName) {
     TFileStream stream(fileName, TFileStream::fmCreate);
     SaveToStream(stream);
+    stream.Close();
 }
 
 void TGraphic::LoadFromFile(const std::string& fileName) {
