@@ -11,8 +11,6 @@ namespace platform {
 
 namespace {
 
-constexpr int kMaxBitmapSide = 1 << 16;
-constexpr int64_t kMaxBitmapPixels = int64_t(1) << 28;
 
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t Get32(const uint8_t* p) { return uint32_t(p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24)); }
@@ -117,10 +115,9 @@ void TBitmap::DropPalette() {
 }
 
 void TBitmap::SetSize(int width, int height) {
-    if (width < 0 || height < 0 || width > kMaxBitmapSide || height > kMaxBitmapSide ||
-        int64_t(width) * height > kMaxBitmapPixels)
+    if (!BitmapSizeFits(width, height))
         throw EInvalidGraphicOperation("Invalid bitmap size " + std::to_string(width) + " x " +
-                                       std::to_string(height));
+                                       std::to_string(height) + " (" + sBitmapLimits + ")");
     if (width == width_ && height == height_) return;
     const int newStride = RowBytesFor(width, BitsPerPixel());
     std::vector<uint8_t> bits(size_t(newStride) * size_t(height), 0);
@@ -422,8 +419,7 @@ void TBitmap::LoadFromStream(TStream& stream) {
         case 32: format = pf32bit; break;
         default: throw EInvalidGraphic("Bitmap image is not valid");
     }
-    if (planes != 1 || compression != 0 || width <= 0 || height <= 0 || width > kMaxBitmapSide ||
-        height > kMaxBitmapSide || int64_t(width) * height > kMaxBitmapPixels)
+    if (planes != 1 || compression != 0 || width <= 0 || height <= 0 || !BitmapSizeFits(width, height))
         throw EInvalidGraphic("Bitmap image is not valid");
 
     std::vector<TRGBQuad> table;
