@@ -436,19 +436,19 @@ void TBitmap::LoadFromStream(TStream& stream) {
     // Check the size against what the stream holds before allocating it.
     const int64_t needed = int64_t(stride) * height;
     if (stream.Size() - stream.Position() < needed) throw EReadError("Stream read error");
-    std::vector<uint8_t> data(static_cast<size_t>(needed));
-    stream.ReadBuffer(data.data(), needed);
+    // Rows go straight to their place: no second copy of a large picture.
+    std::vector<uint8_t> rows(static_cast<size_t>(needed));
+    for (int64_t fileRow = 0; fileRow < height; ++fileRow) {
+        const int64_t y = topDown ? fileRow : height - 1 - fileRow;
+        stream.ReadBuffer(rows.data() + size_t(y) * size_t(stride), stride);
+    }
 
     DropPalette();
     format_ = format;
     width_ = width;
     height_ = int(height);
     colors_ = std::move(table);
-    bits_.assign(data.size(), 0);
-    for (int y = 0; y < height_; ++y) {
-        const int fileRow = topDown ? y : height_ - 1 - y;
-        std::memcpy(bits_.data() + size_t(y) * stride, data.data() + size_t(fileRow) * stride, size_t(stride));
-    }
+    bits_ = std::move(rows);
     mask_.reset();
     Changed();
 }
