@@ -2,6 +2,7 @@
 // window, and the message loop; or the batch conversion.
 #include "Application.h"
 #include "BatchMode.h"
+#include "documents/FileNames.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsWindow.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -63,10 +65,14 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(app::kApplicationTitle);
-    QStringList arguments = QApplication::arguments().mid(1);
+    // From argv itself: a file name that is not UTF-8 keeps its bytes.
+    QStringList arguments = app::DecodeArguments(argc, argv);
 
-    Form1 = new TForm1;
-    Form2 = new TForm2;
+    // Owned here, so every return below frees them (the settings window first).
+    const auto mainWindow = std::make_unique<TForm1>();
+    Form1 = mainWindow.get();
+    const auto settingsWindow = std::make_unique<TForm2>();
+    Form2 = settingsWindow.get();
 
     if (!arguments.isEmpty() && arguments.front() == "--convert") {
         app::BatchOptions options;
@@ -88,8 +94,5 @@ int main(int argc, char** argv) {
 
     Form1->show();
     if (!arguments.isEmpty()) app::RunHandler([&] { Form1->LoadDocument(arguments.front()); });
-    const int status = application.exec();
-    delete Form2;
-    delete Form1;
-    return status;
+    return application.exec();
 }

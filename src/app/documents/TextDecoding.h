@@ -15,7 +15,8 @@ QString DecodePlainText(const QByteArray& bytes);
 QString DecodeCodePage(const QByteArray& bytes, const char* codePage);
 QByteArray EncodeCodePage(const QString& text, const char* codePage);
 
-// Valid UTF-8 decodes; anything else reads as windows-1251.
+// Valid UTF-8 decodes (also when cut inside its last character, which then
+// reads as U+FFFD); anything else reads as windows-1251.
 QString DecodeUtf8OrCp1251(const QByteArray& bytes);
 
 }  // namespace app
