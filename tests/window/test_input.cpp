@@ -3,6 +3,7 @@
 #include "documents/Documents.h"
 #include "documents/FileIO.h"
 #include "documents/FileNames.h"
+#include "documents/RtfReader.h"
 #include "documents/TextDecoding.h"
 #include "platform/Exceptions.h"
 
@@ -133,6 +134,27 @@ private slots:
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString plain = utf8(bytes);
         if (!utf8.hasError()) QCOMPARE(name, plain);
+    }
+
+    // A load is one step, not one undo entry per run of text; the undo
+    // history per run is also what made long paragraphs slow to read.
+    void rtfLoadLeavesNoUndoHistory_data() {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<int>("characters");
+        QByteArray groups = "{\\rtf1 ";
+        for (int i = 0; i < 2000; ++i) groups += "{\\b x}y";
+        QTest::newRow("2000 groups in one paragraph") << groups + "}" << 4000;
+        QTest::newRow("paragraphs") << QByteArray("{\\rtf1 a\\par b\\par c}") << 5;
+    }
+    void rtfLoadLeavesNoUndoHistory() {
+        QFETCH(QByteArray, rtf);
+        QFETCH(int, characters);
+        QTextDocument document;
+        document.setPlainText("earlier text");
+        app::ReadRtf(rtf, document);
+        QCOMPARE(document.characterCount() - 1, characters);
+        QVERIFY(!document.isUndoAvailable());
+        QVERIFY(document.isUndoRedoEnabled());
     }
 
     void documentWithANonUtf8NameOpens() {
