@@ -37,16 +37,25 @@ int SequenceLength(const QByteArray& bytes, qsizetype at) {
     return length;
 }
 
+char32_t CodePoint(const QByteArray& bytes, qsizetype at, int length) {
+    static constexpr uint8_t kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t value = uint8_t(bytes[at]) & kLeadBits[length];
+    for (int i = 1; i < length; ++i) value = (value << 6) | (uint8_t(bytes[at + i]) & 0x3F);
+    return value;
+}
+
 }  // namespace
 
 QString DecodeFileName(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A leading byte order mark is part of the name, not a signature.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString name = utf8(bytes);
     if (!utf8.hasError()) return name;
     name.clear();
     for (qsizetype at = 0; at < bytes.size();) {
         if (const int length = SequenceLength(bytes, at); length > 0) {
-            name += QString::fromUtf8(bytes.constData() + at, length);
+            const char32_t c = CodePoint(bytes, at, length);
+            name += QStringView(QChar::fromUcs4(c));
             at += length;
         } else {
             name += QChar(char16_t(kEscapeBase + uint8_t(bytes[at++])));
