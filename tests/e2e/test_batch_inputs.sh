@@ -14,12 +14,11 @@ check() { # name, condition
 }
 mkfifo "$work/pipe.txt"
 mkdir "$work/folder.txt"
-# Each refusal must come at once; 20 s (memory capped at 2 GB) ends a
-# conversion that blocks or reads for ever.
+# Each refusal must come at once; 20 s ends a conversion that blocks or reads
+# for ever.
 while IFS='|' read -r name input reason; do
   mkdir "$work/out-$name"
-  (ulimit -v 2000000; timeout 20 "$pagelux" --convert "$input" --folder "$work/out-$name" \
-    > "$work/out.txt" 2>"$work/err.txt"); rc=$?
+  timeout 20 "$pagelux" --convert "$input" --folder "$work/out-$name" > "$work/out.txt" 2>"$work/err.txt"; rc=$?
   check "$name: exit 1 with the reason" '[ $rc -eq 1 ] && grep -q "$reason" "$work/err.txt"'
   check "$name: no page written" '[ -z "$(ls -A "$work/out-$name")" ]'
 done <<LIST

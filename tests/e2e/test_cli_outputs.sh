@@ -89,12 +89,13 @@ else
   skip "full disk: needs root and a tmpfs mount"
 fi
 
-# Signals: writes are held back (strace's delay injection) so the signal lands
-# while the temporary file exists.
+# Signals: the call that follows the temporary file's creation (fchmod) is
+# held back by strace's delay injection, so the signal lands while the file
+# exists. The leak checker cannot run under ptrace: off for these runs.
 if command -v strace > /dev/null && strace -o /dev/null true 2>/dev/null; then
   for signal in TERM INT; do
     mkdir "$work/sig$signal"
-    strace -o /dev/null -e trace=write -e inject=write:delay_enter=2s "$tool" "$work/in.ppm" \
+    ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -e trace=fchmod -e inject=fchmod:delay_enter=2s "$tool" "$work/in.ppm" \
       "$work/sig$signal/out.gif" 2>/dev/null &
     tracer=$!
     for _ in $(seq 100); do [ -n "$(ls -A "$work/sig$signal")" ] && break; sleep 0.05; done
@@ -108,7 +109,7 @@ if command -v strace > /dev/null && strace -o /dev/null true 2>/dev/null; then
   # SIGKILL cannot be caught: the hidden, unique temporary stays, and a later
   # run is not confused by it.
   mkdir "$work/sigKILL"
-  strace -o /dev/null -e trace=write -e inject=write:delay_enter=2s "$tool" "$work/in.ppm" \
+  ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -e trace=fchmod -e inject=fchmod:delay_enter=2s "$tool" "$work/in.ppm" \
     "$work/sigKILL/out.gif" 2>/dev/null &
   tracer=$!
   for _ in $(seq 100); do [ -n "$(ls -A "$work/sigKILL")" ] && break; sleep 0.05; done
