@@ -126,6 +126,8 @@ private slots:
         QTest::newRow("cut sequence") << QByteArray("x\xe2\x82");
         QTest::newRow("4-byte sign") << QByteArray("\xf0\x9f\x93\x96.txt");
         QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80");
+        QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbfname");
+        QTest::newRow("byte order mark and a bad byte") << QByteArray("\xef\xbb\xbf\xd0\xba\xd0");
     }
     void fileNamesKeepTheirBytes() {
         QFETCH(QByteArray, bytes);
