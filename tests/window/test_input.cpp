@@ -133,7 +133,9 @@ private slots:
         QFETCH(QByteArray, bytes);
         const QString name = app::DecodeFileName(bytes);
         QCOMPARE(app::EncodeFileName(name), bytes);
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // Valid UTF-8 reads as UTF-8, a byte order mark included.
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         const QString plain = utf8(bytes);
         if (!utf8.hasError()) QCOMPARE(name, plain);
     }
