@@ -30,7 +30,8 @@ public:
     // The single white-space byte before the raster; returns where it starts.
     std::size_t RasterStart() {
         if (at_ < data_.size() && data_[at_] == '#') SkipComment();
-        if (at_ >= data_.size() || !std::isspace(data_[at_])) throw platform::EInvalidGraphic("PPM header is not valid");
+        if (at_ >= data_.size() || !std::isspace(data_[at_]))
+            throw platform::EInvalidGraphic("PPM header is not valid");
         return at_ + 1;
     }
 
@@ -40,8 +41,10 @@ private:
     }
     void SkipSpaceAndComments() {
         while (at_ < data_.size() && (std::isspace(data_[at_]) || data_[at_] == '#')) {
-            if (data_[at_] == '#') SkipComment();
-            else ++at_;
+            if (data_[at_] == '#')
+                SkipComment();
+            else
+                ++at_;
         }
     }
 

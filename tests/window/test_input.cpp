@@ -27,13 +27,14 @@ namespace {
 // A read that blocks or grows for ever would hang the suite: end it loudly.
 class Watchdog {
 public:
-    explicit Watchdog(const char* what) : thread_([this, what] {
-        for (int i = 0; i < 200 && !done_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!done_) {
-            std::fprintf(stderr, "FAIL: reading %s did not end within 10 s\n", what);
-            std::_Exit(1);
-        }
-    }) {}
+    explicit Watchdog(const char* what)
+        : thread_([this, what] {
+              for (int i = 0; i < 200 && !done_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              if (!done_) {
+                  std::fprintf(stderr, "FAIL: reading %s did not end within 10 s\n", what);
+                  std::_Exit(1);
+              }
+          }) {}
     ~Watchdog() {
         done_ = true;
         thread_.join();
@@ -65,10 +66,14 @@ private slots:
     void readRefusesWhatIsNotARegularFile_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("FIFO with no writer") << "fifo" << "It is not a regular file";
-        QTest::newRow("/dev/zero") << "zero" << "It is not a regular file";
-        QTest::newRow("folder") << "folder" << "Is a directory";
-        QTest::newRow("above 256 MB") << "large" << "It is larger than 256 MB";
+        QTest::newRow("FIFO with no writer") << "fifo"
+                                             << "It is not a regular file";
+        QTest::newRow("/dev/zero") << "zero"
+                                   << "It is not a regular file";
+        QTest::newRow("folder") << "folder"
+                                << "Is a directory";
+        QTest::newRow("above 256 MB") << "large"
+                                      << "It is larger than 256 MB";
     }
     void readRefusesWhatIsNotARegularFile() {
         QFETCH(QString, kind);
@@ -121,7 +126,9 @@ private slots:
         QTest::newRow("utf-8") << QByteArray("книга.txt");
         QTest::newRow("latin-1 e acute") << QByteArray("caf\xe9.txt");
         QTest::newRow("windows-1251") << QByteArray("\xea\xed\xe8\xe3\xe0.txt");
-        QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf" "b");
+        QTest::newRow("overlong slash") << QByteArray(
+            "a\xc0\xaf"
+            "b");
         QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80.txt");
         QTest::newRow("cut sequence") << QByteArray("x\xe2\x82");
         QTest::newRow("4-byte sign") << QByteArray("\xf0\x9f\x93\x96.txt");

@@ -19,7 +19,8 @@ int SequenceLength(const QByteArray& bytes, qsizetype at) {
     if (lead < 0x80) return 1;
     int length = 0;
     uint8_t low = 0x80, high = 0xBF;  // bounds of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
     else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
         if (lead == 0xE0) low = 0xA0;
@@ -48,7 +49,8 @@ char32_t CodePoint(const QByteArray& bytes, qsizetype at, int length) {
 
 QString DecodeFileName(const QByteArray& bytes) {
     // A leading byte order mark is part of the name, not a signature.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString name = utf8(bytes);
     if (!utf8.hasError()) return name;
     name.clear();
