@@ -12,6 +12,7 @@ PAGELUX_PACKAGES=(
   openbox tint2 xdotool x11-utils
   desktop-file-utils appstream man-db dpkg-dev fakeroot
   libzip-dev pandoc
+  strace clang llvm libclang-rt-14-dev
 )
 
 pagelux_install_missing() {

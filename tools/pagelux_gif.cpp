@@ -1,18 +1,22 @@
 // pagelux-gif: encode a BMP or binary PPM picture as a GIF file with the
 // Pagelux GIF library, for users and for checking the library against other
 // tools.
+#include "PPMReader.h"
 #include "gif/GIFImage.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <iostream>
 #include <map>
-#include <sstream>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,6 +38,10 @@ const char* kUsage =
     "  --interlaced         write the frame in interlaced row order\n"
     "  --help               show this text\n"
     "  --version, -V        show the version\n"
+    "\n"
+    "OUTPUT.gif is written whole or not at all: a new file beside it is renamed\n"
+    "over it when complete. '-' is standard output; an existing FIFO or device\n"
+    "is written to directly; a folder is refused.\n"
     "\n"
     "Exit status: 0 on success, 1 when the input cannot be read or the output\n"
     "cannot be written (no partial file is left), 2 for a bad option.\n";
@@ -121,58 +129,63 @@ Options ParseArguments(int argc, char** argv, Request& request) {
     return options;
 }
 
-// A binary PPM (P6, maxval 255) as a device-dependent bitmap.
-void LoadPPM(const std::vector<char>& data, platform::TBitmap& bitmap) {
-    std::size_t at = 2;
-    auto token = [&]() -> long {
-        for (;;) {
-            while (at < data.size() && std::isspace(static_cast<unsigned char>(data[at]))) ++at;
-            if (at < data.size() && data[at] == '#') {
-                while (at < data.size() && data[at] != '\n') ++at;
-                continue;
-            }
-            break;
-        }
-        long v = 0;
-        std::size_t digits = 0;
-        while (at < data.size() && std::isdigit(static_cast<unsigned char>(data[at])) && digits < 9) {
-            v = v * 10 + (data[at++] - '0');
-            ++digits;
-        }
-        if (digits == 0) throw platform::EInvalidGraphic("PPM header is not valid");
-        return v;
-    };
-    const long width = token(), height = token(), maxval = token();
-    ++at;  // the single white-space byte after the header
-    if (maxval != 255) throw platform::EInvalidGraphic("Only PPM files with 8 bits per sample are supported");
-    if (width < 1 || height < 1 || width > 65535 || height > 65535)
-        throw platform::EInvalidGraphic("PPM size out of range");
-    if (data.size() < at + std::size_t(width) * std::size_t(height) * 3)
-        throw platform::EInvalidGraphic("PPM file is truncated");
-    bitmap.SetPixelFormat(platform::pfDevice);
-    bitmap.SetSize(int(width), int(height));
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data()) + at;
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = bitmap.ScanLine(y);
-        for (int x = 0; x < width; ++x, p += 3) {
-            row[4 * x] = p[2];
-            row[4 * x + 1] = p[1];
-            row[4 * x + 2] = p[0];
-            row[4 * x + 3] = 0;
-        }
+struct FileCloser {
+    void operator()(const int* fd) const {
+        ::close(*fd);
+        delete fd;
     }
+};
+using FilePtr = std::unique_ptr<int, FileCloser>;
+
+// The largest input read: the largest 32-bit bitmap and a generous header.
+constexpr int64_t kMaxInputBytes = platform::kMaxBitmapPixels * 4 + (int64_t(1) << 20);
+
+// Reads into data[done...] until the block is full or the file ends.
+std::size_t ReadInto(int fd, std::vector<uint8_t>& data, std::size_t done, const std::string& path) {
+    while (done < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw platform::OpenFileError(path, errno);
+        if (n == 0) break;
+        done += std::size_t(n);
+    }
+    return done;
+}
+
+// The whole file in one block: one sized read for a regular file (its size
+// when opened), so no second copy is ever made; a pipe is read until it ends.
+std::vector<uint8_t> ReadInput(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw platform::OpenFileError(path, errno);
+    const FilePtr file(new int(fd));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) throw platform::OpenFileError(path, errno);
+    if (S_ISDIR(status.st_mode)) throw platform::OpenFileError(path, EISDIR);
+    std::vector<uint8_t> data;
+    std::size_t done = 0;
+    if (S_ISREG(status.st_mode)) {
+        if (status.st_size > kMaxInputBytes) throw platform::OpenFileError(path, EFBIG);
+        data.resize(std::size_t(status.st_size));
+        done = ReadInto(fd, data, 0, path);
+    } else {
+        do {
+            if (int64_t(data.size()) >= kMaxInputBytes) throw platform::OpenFileError(path, EFBIG);
+            data.resize(std::max<std::size_t>(data.size() * 2, std::size_t(1) << 16));
+            done = ReadInto(fd, data, done, path);
+        } while (done == data.size());
+    }
+    data.resize(done);
+    return data;
 }
 
 void LoadInput(const std::string& path, platform::TBitmap& bitmap) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw platform::OpenFileError(path, errno);
-    std::vector<char> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> data = ReadInput(path);
     if (data.size() >= 2 && data[0] == 'P' && data[1] == '6') {
-        LoadPPM(data, bitmap);
+        tools::LoadPPM(data, bitmap);
         return;
     }
     platform::TMemoryStream stream;
-    stream.LoadFromBytes(std::vector<uint8_t>(data.begin(), data.end()));
+    stream.LoadFromBytes(std::move(data));
     try {
         bitmap.LoadFromStream(stream);
     } catch (const platform::EReadError&) {
@@ -180,21 +193,118 @@ void LoadInput(const std::string& path, platform::TBitmap& bitmap) {
     }
 }
 
-// Writes beside the target and renames, so a failure leaves no partial file.
-void SaveOutput(gif::TGIFImage& image, const std::string& path) {
-    const std::string temporary = path + ".part" + std::to_string(::getpid());
+void WriteAll(int fd, const std::vector<uint8_t>& bytes, const std::string& name) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw platform::WriteFileError(name, n < 0 ? errno : ENOSPC);
+        done += std::size_t(n);
+    }
+}
+
+void CloseChecked(int fd, const std::string& name) {
+    if (::close(fd) != 0 && errno != EINTR) throw platform::WriteFileError(name, errno);
+}
+
+// The temporary file being written, for the signal handler: SIGINT and
+// SIGTERM remove it and then end the program as those signals do.
+char gTemporary[4096] = "";
+
+extern "C" void RemoveTemporaryAndDie(int signal) {
+    if (gTemporary[0] != '\0') ::unlink(gTemporary);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void RemoveTemporaryOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporaryAndDie;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+// Into a new file beside the target, renamed over it when complete: a failure
+// or a signal leaves the old file or none, never part of one. The name is
+// ".NAME.XXXXXX" (mkstemp): hidden, unpredictable, never reused, so a file
+// left by a SIGKILL cannot be mistaken for output or taken by a later run.
+void ReplaceRegularFile(const std::vector<uint8_t>& bytes, const std::string& path, mode_t mode) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temporary = folder + "." + base + ".XXXXXX";
+    if (temporary.size() >= sizeof gTemporary) throw platform::CreateFileError(path, ENAMETOOLONG);
+    sigset_t signals, previous;
+    sigemptyset(&signals);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+    ::sigprocmask(SIG_BLOCK, &signals, &previous);  // the handler must see the whole name
+    const int fd = ::mkstemp(temporary.data());
+    const int error = errno;
+    if (fd >= 0) std::memcpy(gTemporary, temporary.c_str(), temporary.size() + 1);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (fd < 0) throw platform::CreateFileError(path, error);
     try {
-        platform::TFileStream stream(temporary, platform::TFileStream::fmCreate);
-        image.SaveToStream(stream);
+        if (::fchmod(fd, mode) != 0) {
+            const int e = errno;
+            ::close(fd);
+            throw platform::CreateFileError(path, e);
+        }
+        try {
+            WriteAll(fd, bytes, path);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        CloseChecked(fd, path);
+        if (std::rename(temporary.c_str(), path.c_str()) != 0) throw platform::CreateFileError(path, errno);
     } catch (...) {
-        std::remove(temporary.c_str());
+        ::unlink(temporary.c_str());
+        gTemporary[0] = '\0';
         throw;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        std::remove(temporary.c_str());
-        throw platform::CreateFileError(path, error);
+    gTemporary[0] = '\0';
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// "-" is standard output. An existing FIFO, character device or socket is
+// written to as it is (replacing it would break whoever reads it); a folder
+// is refused; a regular file or a new name is replaced whole.
+void WriteOutput(const std::vector<uint8_t>& bytes, const std::string& path) {
+    if (path == "-") {
+        WriteAll(STDOUT_FILENO, bytes, "standard output");
+        return;
     }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) throw platform::CreateFileError(path, EISDIR);
+        if (!S_ISREG(status.st_mode)) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0) throw platform::CreateFileError(path, errno);
+            try {
+                WriteAll(fd, bytes, path);
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
+            CloseChecked(fd, path);
+            return;
+        }
+        ReplaceRegularFile(bytes, path, status.st_mode & 07777);
+        return;
+    }
+    ReplaceRegularFile(bytes, path, NewFileMode());
+}
+
+// The whole file is made in memory and leaves in one write.
+void SaveOutput(gif::TGIFImage& image, const std::string& path) {
+    platform::TMemoryStream stream;
+    image.SaveToStream(stream);
+    WriteOutput(stream.Bytes(), path);
 }
 
 }  // namespace
@@ -216,6 +326,7 @@ int main(int argc, char** argv) {
         std::cerr << "pagelux-gif: " << error.message << "\nTry 'pagelux-gif --help'.\n";
         return 2;
     }
+    RemoveTemporaryOnSignals();
     try {
         platform::TBitmap bitmap;
         LoadInput(options.input, bitmap);

@@ -5,6 +5,7 @@
 #include "BatchMode.h"
 #include "CommandLine.h"
 #include "Languages.h"
+#include "documents/FileNames.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsWindow.h"
 
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -84,8 +86,8 @@ int Convert(const app::BatchOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    // From argv itself: a file name that is not UTF-8 keeps its bytes.
+    const QStringList arguments = app::DecodeArguments(argc, argv);
     app::CommandLine line;
     const app::CommandLineError error = app::ParseCommandLine(arguments, line);
     if (error || line.mode == Mode::Help || line.mode == Mode::Version) return WithoutWindows(argc, argv, line, error);
@@ -103,8 +105,11 @@ int main(int argc, char** argv) {
     // Batch mode needs no window.
     if (line.mode == Mode::Convert) return Convert(line.batch);
 
-    Form1 = new TForm1;
-    Form2 = new TForm2;
+    // Owned here, so every return below frees them (the settings window first).
+    const auto mainWindow = std::make_unique<TForm1>();
+    Form1 = mainWindow.get();
+    const auto settingsWindow = std::make_unique<TForm2>();
+    Form2 = settingsWindow.get();
     int status = 0;
     if (line.mode == Mode::Screenshots) {
         status = Screenshots(line.folder);
@@ -113,7 +118,5 @@ int main(int argc, char** argv) {
         if (!line.file.isEmpty()) app::RunHandler([&] { Form1->OpenDialog1CanClose(line.file); });
         status = application.exec();
     }
-    delete Form2;
-    delete Form1;
     return status;
 }

@@ -7,7 +7,7 @@
 
 namespace gif {
 
-void PutByte(platform::TStream& stream, uint8_t value) { stream.Write(&value, 1); }
+void PutByte(platform::TStream& stream, uint8_t value) { stream.WriteBuffer(&value, 1); }
 
 // ---- block streams ------------------------------------------------------------------
 

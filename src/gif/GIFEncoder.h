@@ -11,7 +11,7 @@
 
 namespace gif {
 
-// One byte through the stream's plain write; the count is not looked at.
+// One byte through the stream's buffer write: a byte not taken fails.
 void PutByte(platform::TStream& stream, uint8_t value);
 
 // A stream that only passes data on to Target; reading, writing and seeking

@@ -1,6 +1,8 @@
 // Writing an image as a GIF file: header, logical screen descriptor, colour
 // tables filled to a power of two, each frame's extensions, descriptor and
-// image data, then the trailer. One forward pass; nothing is seeked.
+// image data, then the trailer. One forward pass; nothing is seeked. Every
+// byte goes through a buffer write, so a stream that takes less fails the
+// save instead of leaving a file without its trailer.
 #include "gif/GIFEncoder.h"
 #include "gif/GIFModel.h"
 #include "gif/RLEEncoder.h"
@@ -50,8 +52,8 @@ void TGIFHeader::SaveToStream(TStream& stream) {
     const int version = OwnerImage != nullptr ? OwnerImage->FormatVersion() : FormatVersion();
     if (version == 0) throw GIFException(sUnsupportedVersion);
     RefreshPackedFields();
-    stream.Write(version == 1 ? "GIF87a" : "GIF89a", 6);
-    stream.Write(ScreenDescriptor.data(), 7);
+    stream.WriteBuffer(version == 1 ? "GIF87a" : "GIF89a", 6);
+    stream.WriteBuffer(ScreenDescriptor.data(), 7);
     if (ScreenDescriptor[4] & 0x80) GlobalColors->SaveToStream(stream);
 }
 
@@ -69,7 +71,7 @@ void TGIFSubImage::SaveToStream(TStream& stream) {
     ExtensionBlocks->SaveToStream(stream);
     if (IsEmpty()) return;
     RefreshPackedFields();
-    stream.Write(Descriptor.data(), 10);
+    stream.WriteBuffer(Descriptor.data(), 10);
     LocalColors->SaveToStream(stream);
     EncodePixelData(stream);
 }
@@ -99,10 +101,10 @@ void TGIFExtension::SaveToStream(TStream& stream) {
     SaveBody(stream);
 }
 
-void TGIFGraphicControlExtension::SaveBody(TStream& stream) { stream.Write(Record.data(), 6); }
+void TGIFGraphicControlExtension::SaveBody(TStream& stream) { stream.WriteBuffer(Record.data(), 6); }
 
 void TGIFTextExtension::SaveBody(TStream& stream) {
-    stream.Write(Record.data(), 13);
+    stream.WriteBuffer(Record.data(), 13);
     WriteTextBlocks(stream, Text);
 }
 
@@ -110,17 +112,17 @@ void TGIFCommentExtension::SaveBody(TStream& stream) { WriteTextBlocks(stream, T
 
 void TGIFApplicationExtension::SaveBody(TStream& stream) {
     PutByte(stream, 11);
-    stream.Write(Identifier.data(), 11);
+    stream.WriteBuffer(Identifier.data(), 11);
     WriteAppData(stream);
 }
 
 void TGIFAppExtNSLoop::WriteAppData(TStream& stream) {
     const uint8_t loop[4] = {3, 1, uint8_t(Loops), uint8_t(Loops >> 8)};
-    stream.Write(loop, 4);
+    stream.WriteBuffer(loop, 4);
     if (BufferSize != 0) {
         const uint8_t buffer[6] = {5, 2, uint8_t(BufferSize), uint8_t(BufferSize >> 8), uint8_t(BufferSize >> 16),
                                    uint8_t(BufferSize >> 24)};
-        stream.Write(buffer, 6);
+        stream.WriteBuffer(buffer, 6);
     }
     PutByte(stream, 0);
 }
@@ -128,7 +130,7 @@ void TGIFAppExtNSLoop::WriteAppData(TStream& stream) {
 void TGIFUnknownAppExtension::WriteAppData(TStream& stream) {
     for (const TGIFBlock& block : Blocks) {
         PutByte(stream, uint8_t(block.Data.size()));
-        stream.Write(block.Data.data(), int64_t(block.Data.size()));
+        stream.WriteBuffer(block.Data.data(), int64_t(block.Data.size()));
     }
     PutByte(stream, 0);
 }
@@ -139,7 +141,7 @@ void WriteTextBlocks(TStream& stream, const std::vector<std::string>& lines) {
         while (n > 0) {
             const size_t k = n < 255 ? n : 255;
             PutByte(stream, uint8_t(k));
-            stream.Write(line.data() + at, int64_t(k));
+            stream.WriteBuffer(line.data() + at, int64_t(k));
             at += k;
             n -= k;
         }

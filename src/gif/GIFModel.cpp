@@ -20,6 +20,7 @@ void TGIFItem::Warn(int severity, const std::string& message) {
 void TGIFItem::SaveToNamedFile(const std::string& name) {
     platform::TFileStream stream(name, platform::TFileStream::fmCreate);
     SaveToStream(stream);
+    stream.Close();
 }
 
 // ---- TGIFList ---------------------------------------------------------------------

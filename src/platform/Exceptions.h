@@ -36,9 +36,10 @@ PLATFORM_EXCEPTION(EFOpenError, EFileStreamError)
 
 #undef PLATFORM_EXCEPTION
 
-// "Cannot create file "<path>". <reason>" and its open twin, with the
-// system's own reason for errno.
+// "Cannot create file "<path>". <reason>" and its open and write twins, with
+// the system's own reason for errno.
 EFCreateError CreateFileError(const std::string& path, int error);
 EFOpenError OpenFileError(const std::string& path, int error);
+EWriteError WriteFileError(const std::string& path, int error);
 
 }  // namespace platform

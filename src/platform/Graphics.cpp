@@ -11,8 +11,6 @@ namespace platform {
 
 namespace {
 
-constexpr int kMaxBitmapSide = 1 << 16;
-constexpr int64_t kMaxBitmapPixels = int64_t(1) << 28;
 
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t Get32(const uint8_t* p) { return uint32_t(p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24)); }
@@ -63,6 +61,7 @@ void TGraphic::LoadFromStream(TStream&) {
 void TGraphic::SaveToFile(const std::string& fileName) {
     TFileStream stream(fileName, TFileStream::fmCreate);
     SaveToStream(stream);
+    stream.Close();
 }
 
 void TGraphic::LoadFromFile(const std::string& fileName) {
@@ -116,10 +115,9 @@ void TBitmap::DropPalette() {
 }
 
 void TBitmap::SetSize(int width, int height) {
-    if (width < 0 || height < 0 || width > kMaxBitmapSide || height > kMaxBitmapSide ||
-        int64_t(width) * height > kMaxBitmapPixels)
+    if (!BitmapSizeFits(width, height))
         throw EInvalidGraphicOperation("Invalid bitmap size " + std::to_string(width) + " x " +
-                                       std::to_string(height));
+                                       std::to_string(height) + " (" + sBitmapLimits + ")");
     if (width == width_ && height == height_) return;
     const int newStride = RowBytesFor(width, BitsPerPixel());
     std::vector<uint8_t> bits(size_t(newStride) * size_t(height), 0);
@@ -421,8 +419,7 @@ void TBitmap::LoadFromStream(TStream& stream) {
         case 32: format = pf32bit; break;
         default: throw EInvalidGraphic("Bitmap image is not valid");
     }
-    if (planes != 1 || compression != 0 || width <= 0 || height <= 0 || width > kMaxBitmapSide ||
-        height > kMaxBitmapSide || int64_t(width) * height > kMaxBitmapPixels)
+    if (planes != 1 || compression != 0 || width <= 0 || height <= 0 || !BitmapSizeFits(width, height))
         throw EInvalidGraphic("Bitmap image is not valid");
 
     std::vector<TRGBQuad> table;
@@ -439,19 +436,19 @@ void TBitmap::LoadFromStream(TStream& stream) {
     // Check the size against what the stream holds before allocating it.
     const int64_t needed = int64_t(stride) * height;
     if (stream.Size() - stream.Position() < needed) throw EReadError("Stream read error");
-    std::vector<uint8_t> data(static_cast<size_t>(needed));
-    stream.ReadBuffer(data.data(), needed);
+    // Rows go straight to their place: no second copy of a large picture.
+    std::vector<uint8_t> rows(static_cast<size_t>(needed));
+    for (int64_t fileRow = 0; fileRow < height; ++fileRow) {
+        const int64_t y = topDown ? fileRow : height - 1 - fileRow;
+        stream.ReadBuffer(rows.data() + size_t(y) * size_t(stride), stride);
+    }
 
     DropPalette();
     format_ = format;
     width_ = width;
     height_ = int(height);
     colors_ = std::move(table);
-    bits_.assign(data.size(), 0);
-    for (int y = 0; y < height_; ++y) {
-        const int fileRow = topDown ? y : height_ - 1 - y;
-        std::memcpy(bits_.data() + size_t(y) * stride, data.data() + size_t(fileRow) * stride, size_t(stride));
-    }
+    bits_ = std::move(rows);
     mask_.reset();
     Changed();
 }

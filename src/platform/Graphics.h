@@ -27,6 +27,20 @@ struct TRect {
     int Height() const { return Bottom - Top; }
 };
 
+// The largest bitmap: 65535 pixels a side (a GIF's own limit) and 2^28 pixels
+// in all (256 megapixels, 1 GB at 32 bits per pixel). Anything that makes a
+// bitmap from outside numbers (a page size, a file's header) checks against
+// these, so its message and the bitmap's agree.
+constexpr int kMaxBitmapSide = 65535;
+constexpr int64_t kMaxBitmapPixels = int64_t(1) << 28;
+constexpr const char* sBitmapLimits = "at most 65535 pixels a side and 256 megapixels in all";
+
+// True when a bitmap of this size can be made (0 x 0 included).
+constexpr bool BitmapSizeFits(int64_t width, int64_t height) {
+    return width >= 0 && height >= 0 && width <= kMaxBitmapSide && height <= kMaxBitmapSide &&
+           width * height <= kMaxBitmapPixels;
+}
+
 enum class TProgressStage { psStarting, psRunning, psEnding };
 
 using TNotifyEvent = std::function<void(TObject* sender)>;

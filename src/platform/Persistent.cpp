@@ -28,4 +28,8 @@ EFOpenError OpenFileError(const std::string& path, int error) {
     return EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(error));
 }
 
+EWriteError WriteFileError(const std::string& path, int error) {
+    return EWriteError("Cannot write file \"" + path + "\". " + std::strerror(error));
+}
+
 }  // namespace platform

@@ -12,8 +12,10 @@
 namespace platform {
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
-    if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+    if (count != 0 && Write(buffer, count) != count) RaiseWriteError();
 }
+
+void TStream::RaiseWriteError() { throw EWriteError("Stream write error"); }
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
     if (count != 0 && Read(buffer, count) != count) throw EReadError("Stream read error");
@@ -63,11 +65,25 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
         const ssize_t n =
             ::write(fd_, static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            // A write that takes nothing without an error is a full device.
+            if (writeError_ == 0) writeError_ = n < 0 ? errno : ENOSPC;
+            break;
+        }
         done += n;
     }
     return done;
 }
+
+void TFileStream::Close() {
+    if (fd_ < 0) return;
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0 && errno != EINTR && writeError_ == 0) writeError_ = errno;
+    if (writeError_ != 0) RaiseWriteError();
+}
+
+void TFileStream::RaiseWriteError() { throw WriteFileError(path_, writeError_ != 0 ? writeError_ : EIO); }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     const int whence = origin == TSeekOrigin::Beginning ? SEEK_SET

@@ -23,18 +23,25 @@ public:
     virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
 
     // Buffer operations: fail with "Stream write error" / "Stream read error"
-    // unless every byte is moved.
+    // (a file stream names its file and the system's reason) unless every
+    // byte is moved.
     void WriteBuffer(const void* buffer, int64_t count);
     void ReadBuffer(void* buffer, int64_t count);
 
     int64_t Position() { return Seek(0, TSeekOrigin::Current); }
     void SetPosition(int64_t position) { Seek(position, TSeekOrigin::Beginning); }
     int64_t Size();
+
+protected:
+    [[noreturn]] virtual void RaiseWriteError();
 };
 
 // A file on disk. Create mode empties or creates the file; read mode opens an
 // existing file and takes an advisory lock that keeps other lock-aware writers
 // out while it is open (the nearest thing to a deny-write share mode here).
+// A failed write is remembered: Close() then raises it, naming the file and
+// the system's reason, so a plain write's shortfall is never lost. The
+// destructor closes without checking; call Close() after writing.
 class TFileStream : public TStream {
 public:
     enum Mode { fmCreate, fmOpenRead, fmOpenReadWrite };
@@ -51,9 +58,17 @@ public:
 
     const std::string& FileName() const { return path_; }
 
+    // Raises EWriteError ("Cannot write file ...") after any failed write or
+    // a failed close.
+    void Close();
+
+protected:
+    [[noreturn]] void RaiseWriteError() override;
+
 private:
     std::string path_;
     int fd_ = -1;
+    int writeError_ = 0;  // errno of the first failed write, 0 for none
 };
 
 // A growable block of memory.

@@ -1,6 +1,6 @@
 // EPUB books: the zip archive, the container and package files, the spine's
 // documents, stylesheets and pictures.
-#include "QtFuzzSupport.h"
+#include "FuzzSupport.h"
 #include "documents/EpubReader.h"
 #include "platform/Exceptions.h"
 
@@ -10,7 +10,7 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz_support::EnsureGuiApplication();
+    StartGuiApplication();
     QTextDocument document;
     try {
         app::ReadEpub(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), document);

@@ -1,7 +1,7 @@
 // FB2 books, plain and in a zip archive (told by the zip signature): the
 // reader either builds a document or raises its own error, never anything
 // worse.
-#include "QtFuzzSupport.h"
+#include "FuzzSupport.h"
 #include "documents/Fb2Reader.h"
 #include "platform/Exceptions.h"
 
@@ -11,7 +11,7 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz_support::EnsureGuiApplication();
+    StartGuiApplication();
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     QTextDocument document;
     try {

@@ -2,7 +2,7 @@
 // them. The last byte picks the reader (bit 0) and an explicit encoding
 // (bits 1-3), so one target covers every mode. Pictures resolve inside the
 // input's own bytes, never on disk.
-#include "QtFuzzSupport.h"
+#include "FuzzSupport.h"
 #include "documents/DocumentImages.h"
 #include "documents/Encodings.h"
 #include "documents/HtmlReader.h"
@@ -15,7 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    fuzz_support::EnsureGuiApplication();
+    StartGuiApplication();
     const uint8_t options = data[size - 1];
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size - 1));
     const QStringList encodings = app::KnownEncodings();

@@ -74,9 +74,7 @@ const char* GuessCyrillicCodePage(const QByteArray& bytes) {
 }
 
 QString DecodeUtf8OrGuessed(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(bytes);
-    if (!utf8.hasError()) return text;
+    if (std::optional<QString> text = DecodeUtf8(bytes)) return *text;
     return DecodeCodePage(bytes, GuessCyrillicCodePage(bytes));
 }
 

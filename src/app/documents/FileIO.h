@@ -6,7 +6,13 @@
 
 namespace app {
 
-// Raises platform::EFOpenError naming the path and the system's reason.
+// The largest file read whole: 256 MB, many times the longest novel.
+constexpr qint64 kMaxFileBytes = qint64(256) << 20;
+
+// Regular files only: a folder, a FIFO or a device is refused at once, as is
+// a file above kMaxFileBytes. The name may hold bytes that are not UTF-8
+// (see FileNames.h). Raises platform::EFOpenError naming the path and the
+// reason.
 QByteArray ReadFileBytes(const QString& fileName);
 
 // Writes through a temporary file renamed over the target, so a failed or

@@ -105,6 +105,30 @@ const std::map<std::string, Destination>& KnownDestinations() {
     return table;
 }
 
+// While a file is read: one edit block, so the cursor does not lay out its
+// paragraph again after every run of text (which made a long paragraph of
+// many runs quadratic: 200,000 groups took minutes), and no undo history
+// (a load is not undone piece by piece; setPlainText keeps none either).
+class LoadingScope {
+public:
+    LoadingScope(QTextDocument& document, QTextCursor& cursor)
+        : document_(document), cursor_(cursor), undo_(document.isUndoRedoEnabled()) {
+        document_.setUndoRedoEnabled(false);
+        cursor_.beginEditBlock();
+    }
+    ~LoadingScope() {
+        cursor_.endEditBlock();
+        document_.setUndoRedoEnabled(undo_);
+    }
+    LoadingScope(const LoadingScope&) = delete;
+    LoadingScope& operator=(const LoadingScope&) = delete;
+
+private:
+    QTextDocument& document_;
+    QTextCursor& cursor_;
+    const bool undo_;
+};
+
 class Reader {
 public:
     Reader(const QByteArray& bytes, QTextDocument& document)
@@ -113,6 +137,7 @@ public:
     std::optional<QColor> Run() {
         document_.clear();
         cursor_ = QTextCursor(&document_);
+        const LoadingScope loading(document_, cursor_);
         states_.push_back(State{});
         while (at_ < data_.size()) Step();
         FlushBytes();  // a truncated file may end in the middle of a run of \'hh bytes

@@ -4,6 +4,8 @@
 
 #include <QStringDecoder>
 
+#include <optional>
+
 #include <cerrno>
 #include <iconv.h>
 #include <vector>
@@ -52,10 +54,40 @@ QByteArray EncodeCodePage(const QString& text, const char* codePage) {
     return Convert(text.toUtf8(), codePage, "UTF-8");
 }
 
-QString DecodeUtf8OrCp1251(const QByteArray& bytes) {
+namespace {
+
+// Bytes at the end that begin a UTF-8 sequence but stop before it is whole
+// (a file cut inside its last character), 0 when there are none.
+qsizetype CutSequenceAtEnd(const QByteArray& bytes) {
+    for (qsizetype back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const uint8_t b = uint8_t(bytes[bytes.size() - back]);
+        if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        const int length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::optional<QString> DecodeUtf8(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(bytes);
     if (!utf8.hasError()) return text;
+    // Cut inside the last character, and valid UTF-8 with some non-ASCII
+    // text before it: still UTF-8. (Plain ASCII and one last high byte is
+    // more likely a letter of an 8-bit code page.)
+    if (const qsizetype cut = CutSequenceAtEnd(bytes); cut > 0) {
+        const QByteArrayView head = QByteArrayView(bytes).first(bytes.size() - cut);
+        QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = whole(head);
+        if (!whole.hasError() && text.size() < head.size()) return text + QChar(QChar::ReplacementCharacter);
+    }
+    return std::nullopt;
+}
+
+QString DecodeUtf8OrCp1251(const QByteArray& bytes) {
+    if (std::optional<QString> text = DecodeUtf8(bytes)) return *text;
     return DecodeCodePage(bytes, "CP1251");
 }
 

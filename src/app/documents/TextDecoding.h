@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace app {
 
 // The text with every line end turned into '\n'.
@@ -15,7 +17,11 @@ QString DecodePlainText(const QByteArray& bytes);
 QString DecodeCodePage(const QByteArray& bytes, const char* codePage);
 QByteArray EncodeCodePage(const QString& text, const char* codePage);
 
-// Valid UTF-8 decodes; anything else reads as windows-1251.
+// Valid UTF-8, also when cut inside its last character (which then reads as
+// U+FFFD); nothing for anything else.
+std::optional<QString> DecodeUtf8(const QByteArray& bytes);
+
+// Valid UTF-8 decodes (see DecodeUtf8); anything else reads as windows-1251.
 QString DecodeUtf8OrCp1251(const QByteArray& bytes);
 
 }  // namespace app

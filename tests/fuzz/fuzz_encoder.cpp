@@ -1,0 +1,42 @@
+// Both encoders on arbitrary frames: the first bytes give the size and the
+// colour count, the last byte the interlace flag and the encoder, the rest
+// the pixels. giflib must decode every file back to the same pixels and
+// colours.
+#include "FuzzSupport.h"
+#include "TestSupport.h"
+
+#include <stdexcept>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 4) return 0;
+    const int width = 1 + data[0] % 64, height = 1 + data[1] % 64, colorCount = 1 + data[2];
+    const uint8_t options = data[size - 1];
+    const bool interlaced = (options & 1) != 0;
+    const uint8_t encoder = (options & 2) != 0 ? gif::EncodeRLE : gif::EncodeLZW;
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height));
+    const size_t available = size - 4;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = available == 0 ? 0 : uint8_t(data[3 + i % available] % colorCount);
+
+    auto image = testing_support::ImageWithFrame(width, height, colorCount, pixels, interlaced);
+    image->EncoderKind = encoder;
+    const std::vector<uint8_t> bytes = testing_support::SaveToBytes(*image);
+    testing_support::Decoded decoded;
+    try {
+        decoded = testing_support::DecodeWithGiflib(bytes);
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        FUZZ_CHECK(!"giflib decodes the file");
+    }
+    FUZZ_CHECK(decoded.frames.size() == 1);
+    const testing_support::DecodedFrame& frame = decoded.frames.front();
+    FUZZ_CHECK(frame.width == width && frame.height == height && frame.interlaced == interlaced);
+    FUZZ_CHECK(frame.pixels == pixels);
+    FUZZ_CHECK(frame.colors.size() >= size_t(colorCount) * 3);
+    for (int i = 0; i < colorCount; ++i) {
+        const platform::ColorKey c = testing_support::Rgb(i, 255 - i, (i * 7) & 255);
+        FUZZ_CHECK(frame.colors[3 * size_t(i)] == (c & 255) && frame.colors[3 * size_t(i) + 1] == ((c >> 8) & 255) &&
+                   frame.colors[3 * size_t(i) + 2] == ((c >> 16) & 255));
+    }
+    return 0;
+}
