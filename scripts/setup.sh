@@ -8,6 +8,7 @@ PAGELUX_PACKAGES=(
   qt6-base-dev libgl-dev
   libgif-dev libgtest-dev googletest libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  libzip-dev libhyphen-dev hyphen-ru hyphen-en-us unzip
 )
 
 pagelux_install_missing() {

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "documents/Documents.h"
 #include "pages/ConversionSettings.h"
+#include "pages/PageBook.h"
 #include "pages/PageConversion.h"
 #include "pages/PageEngine.h"
 #include "pages/PageFiles.h"
@@ -80,7 +81,24 @@ void Pause(int milliseconds) {
             end - std::chrono::steady_clock::now(), std::chrono::milliseconds(50)));
 }
 
+// A whole number in the range, or nullopt.
+std::optional<int> NumberIn(const QString& text, int low, int high) {
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < low || n > high) return std::nullopt;
+    return n;
+}
+
 }  // namespace
+
+std::string DeviceSizeList() {
+    std::string list;
+    for (const DeviceSize& size : DeviceSizes()) {
+        const std::string name = size.Name + std::string(16 - std::min<size_t>(size.Name.size(), 15), ' ');
+        list += name + std::to_string(size.Width) + "x" + std::to_string(size.Height) + "\n";
+    }
+    return list;
+}
 
 QString ParseBatchOptions(const QStringList& arguments, BatchOptions& options) {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -94,9 +112,33 @@ QString ParseBatchOptions(const QStringList& arguments, BatchOptions& options) {
         if (arg == "--size") {
             if (!value(v)) return "--size needs a value";
             const QRegularExpressionMatch m = QRegularExpression("^(\\d{1,5})x(\\d{1,5})$").match(v);
-            if (!m.hasMatch()) return "invalid page size '" + v + "' (240x320, 226x218 or WIDTHxHEIGHT)";
-            options.width = m.captured(1).toInt();
-            options.height = m.captured(2).toInt();
+            if (const std::optional<DeviceSize> named = DeviceSizeNamed(v.toStdString())) {
+                options.width = named->Width;
+                options.height = named->Height;
+            } else if (m.hasMatch()) {
+                options.width = m.captured(1).toInt();
+                options.height = m.captured(2).toInt();
+            } else {
+                return "invalid page size '" + v + "' (240x320, 226x218, WIDTHxHEIGHT or a name from --size list)";
+            }
+        } else if (arg == "--palette") {
+            const std::optional<PagePalette> palette = value(v) ? PaletteNamed(v.toStdString()) : std::nullopt;
+            if (!palette) return "invalid palette '" + v + "' (cube216, gray256, gray16, gray4 or bw)";
+            options.page.Palette = *palette;
+        } else if (arg == "--margin") {
+            const std::optional<int> margin = value(v) ? NumberIn(v, 0, 32767) : std::nullopt;
+            if (!margin) return "invalid margin '" + v + "' (pixels, 0 or more)";
+            options.page.Margin = *margin;
+        } else if (arg == "--spacing") {
+            const std::optional<int> spacing = value(v) ? NumberIn(v, kMinSpacing, kMaxSpacing) : std::nullopt;
+            if (!spacing) return "invalid line spacing '" + v + "' (percent, 50 to 400)";
+            options.page.Spacing = *spacing;
+        } else if (arg == "--crisp") {
+            options.page.Crisp = true;
+        } else if (arg == "--hyphenate") {
+            options.page.Hyphenate = true;
+        } else if (arg == "--cbz") {
+            options.book = true;
         } else if (arg == "--series") {
             if (!value(options.series)) return "--series needs a value";
         } else if (arg == "--folder") {
@@ -129,9 +171,11 @@ int RunBatch(const BatchOptions& options) {
         // Refused before the file is read.
         CheckPageSize(settings.PageWidth, settings.PageHeight);
         CheckSeriesName(settings.SeriesName);
+        CheckPageOptions(options.page, settings.PageWidth, settings.PageHeight);
 
         // The document as the editor would hold it, without the editor.
         PageLook look = PageLook::Editor();
+        look.Options = options.page;
         auto document = std::make_unique<QTextDocument>();
         document->setDefaultFont(look.DefaultFont);
         if (const std::optional<QColor> background = LoadDocument(*document, options.file)) look.Background = *background;
@@ -140,16 +184,24 @@ int RunBatch(const BatchOptions& options) {
 
         const StopOnSignals stopOnSignals;
         ProgressLine progress;
+        PageBook book;
         while (!conversion.Done() && StopOnSignals::Received() == 0) {
             const std::string path = conversion.WriteNext();
+            if (options.book && !conversion.Done()) book.Add(path);  // not the closing repeat
             std::printf("%s\n", QString::fromStdString(path).toLocal8Bit().constData());
             std::fflush(stdout);
             progress.Show(conversion.Written(), conversion.FileCount());
             if (!conversion.Done()) Pause(settings.PageDelayMs);
         }
         if (const int signal = StopOnSignals::Received()) {
+            // A book of part of the text would pass for the whole one: none is written.
             std::printf("Stopped, %d pages written\n", conversion.Written());
             return 128 + signal;
+        }
+        if (options.book) {
+            const std::string path = PageBookPath();
+            book.Write(path);
+            std::printf("%s\n", QString::fromStdString(path).toLocal8Bit().constData());
         }
         std::printf("%d pages written\n", conversion.Written());
         return 0;

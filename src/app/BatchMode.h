@@ -3,6 +3,8 @@
 // hand both to the page engine, and report each page file written.
 #pragma once
 
+#include "pages/PageOptions.h"
+
 #include <QStringList>
 
 namespace app {
@@ -13,7 +15,12 @@ struct BatchOptions {
     QString series;  // default: the file's base name
     QString folder;  // default: the current folder
     int delayMs = 0;
+    PageOptions page;   // palette, crisp text, margins, spacing, hyphenation
+    bool book = false;  // SERIES.cbz of the pages too
 };
+
+// "NAME  WIDTHxHEIGHT" for every device size, one a line.
+std::string DeviceSizeList();
 
 // Parses the arguments after --convert; returns an error text, empty on success.
 QString ParseBatchOptions(const QStringList& arguments, BatchOptions& options);

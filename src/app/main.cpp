@@ -20,12 +20,21 @@ const char* kHelp =
     "      Opens the editor, with FILE (.txt or .rtf) loaded when given. Format\n"
     "      the text, choose the page size, series name, folder and pause in the\n"
     "      settings window, and press \"Преобразовать\" to write the pages.\n"
-    "  pagelux --convert FILE [--size 240x320|226x218|WxH] [--series NAME]\n"
+    "  pagelux --convert FILE [--size 240x320|226x218|WxH|NAME] [--series NAME]\n"
     "                         [--folder DIR] [--delay MS]\n"
+    "                         [--palette cube216|gray256|gray16|gray4|bw] [--crisp]\n"
+    "                         [--margin PX] [--spacing PERCENT] [--hyphenate] [--cbz]\n"
     "      Converts FILE to numbered GIF pages without a person: 240 x 320 pages,\n"
     "      named after the file, in the current folder, with no pause, unless the\n"
     "      options say otherwise. config.ini is not touched. Prints each page file\n"
     "      and then the number of pages; exits 0, or 1 with the error.\n"
+    "      --palette: the pages' colours (216-colour cube, 256, 16 or 4 greys, or\n"
+    "      black and white); --crisp: text without antialiasing; --margin: pixels\n"
+    "      kept clear on every side; --spacing: line height in percent;\n"
+    "      --hyphenate: break Russian and English words with a hyphen; --cbz: also\n"
+    "      SERIES.cbz, a comic-book archive of the pages.\n"
+    "  pagelux --size list\n"
+    "      Prints the device sizes --size takes by name.\n"
     "  pagelux --help\n"
     "\n"
     "Without a display the program uses Qt's offscreen platform by itself.\n";
@@ -57,6 +66,11 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kHelp, stdout);
+            return 0;
+        }
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--size") == 0 && std::strcmp(argv[i + 1], "list") == 0) {
+            std::fputs(app::DeviceSizeList().c_str(), stdout);
             return 0;
         }
     if (!HasDisplay() && std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);

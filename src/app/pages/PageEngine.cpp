@@ -1,8 +1,11 @@
 #include "PageEngine.h"
 
+#include "Hyphenation.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 
 #include <cmath>
@@ -15,10 +18,32 @@ constexpr int kDotsPerMeter = 3780;
 
 // Glyph rendering fixed too: the desktop's font settings (hinting, subpixel
 // order) would otherwise reach the window's pages but not the batch mode's.
-QFont PageFont(QFont font) {
+QFont PageFont(QFont font, bool crisp) {
     font.setHintingPreference(QFont::PreferVerticalHinting);
-    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+    font.setStyleStrategy(crisp ? QFont::NoAntialias
+                                : QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
     return font;
+}
+
+// Formats over the whole document: fragments and blocks with a font or a
+// line height of their own follow the page options too.
+void MergeEverywhere(QTextDocument& document, const QTextCharFormat& chars, const QTextBlockFormat& blocks) {
+    QTextCursor cursor(&document);
+    cursor.select(QTextCursor::Document);
+    cursor.beginEditBlock();
+    if (!chars.properties().isEmpty()) cursor.mergeCharFormat(chars);
+    if (!blocks.properties().isEmpty()) cursor.mergeBlockFormat(blocks);
+    cursor.endEditBlock();
+}
+
+// The page options that change the document itself, on the engine's copy.
+void ApplyOptions(QTextDocument& document, const PageOptions& options) {
+    if (options.Hyphenate) InsertSoftHyphens(document);
+    QTextCharFormat chars;
+    QTextBlockFormat blocks;
+    if (options.Crisp) chars.setFontStyleStrategy(QFont::NoAntialias);
+    if (options.Spacing != 100) blocks.setLineHeight(options.Spacing, QTextBlockFormat::ProportionalHeight);
+    if (!chars.properties().isEmpty() || !blocks.properties().isEmpty()) MergeEverywhere(document, chars, blocks);
 }
 
 std::unique_ptr<QTextDocument> Copy(const QTextDocument& document) {
@@ -32,6 +57,7 @@ PageEngine::PageEngine(const QTextDocument& document, const PageLook& look, QSiz
 
 PageEngine::PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize)
     : look_(look), size_(pageSize), document_(std::move(document)) {
+    CheckPageOptions(look_.Options, size_.width(), size_.height());
     // Premultiplied alpha keeps glyphs grey-scale antialiased on every platform.
     image_ = QImage(size_, QImage::Format_ARGB32_Premultiplied);
     image_.setDotsPerMeterX(kDotsPerMeter);
@@ -45,13 +71,15 @@ PageEngine::~PageEngine() = default;
 void PageEngine::LayOut() {
     QTextDocument& d = *document_;
     d.setUndoRedoEnabled(false);
+    ApplyOptions(d, look_.Options);
     d.documentLayout()->setPaintDevice(&image_);
-    d.setDefaultFont(PageFont(look_.DefaultFont));
+    d.setDefaultFont(PageFont(look_.DefaultFont, look_.Options.Crisp));
     QTextOption option = d.defaultTextOption();
     option.setWrapMode(look_.Wrap);
     d.setDefaultTextOption(option);
-    // The editor is frameless with no scroll bar: its text area is the page width.
-    d.setTextWidth(size_.width());
+    // The editor is frameless with no scroll bar: its text area is the page
+    // width, less the margins asked for.
+    d.setTextWidth(TextArea().width());
     d.documentLayout()->documentSize();  // the whole layout now, not from a timer later
 }
 
@@ -61,7 +89,7 @@ void PageEngine::LayOut() {
 void PageEngine::Paginate() {
     const QTextDocument& d = *document_;
     QAbstractTextDocumentLayout* layout = d.documentLayout();
-    const int height = size_.height();
+    const int height = TextArea().height();
     pages_.clear();
     PageSpan page;
     bool pageHasText = false, breakPending = false;
@@ -104,12 +132,19 @@ void PageEngine::Paginate() {
     close(std::max(page.FirstPosition, d.characterCount() - 1), height);
 }
 
+QRect PageEngine::TextArea() const {
+    const int margin = look_.Options.Margin;
+    return QRect(QPoint(0, 0), size_).adjusted(margin, margin, -margin, -margin);
+}
+
 const QImage& PageEngine::Render(int index) {
     const PageSpan& page = Page(index);
     image_.fill(look_.Background);
     QPainter painter(&image_);
-    const QRectF clip(0, page.Top, size_.width(), page.Height);
-    painter.translate(0, -page.Top);
+    if (look_.Options.Crisp) painter.setRenderHint(QPainter::TextAntialiasing, false);
+    const QRect area = TextArea();
+    const QRectF clip(0, page.Top, area.width(), page.Height);
+    painter.translate(area.left(), area.top() - page.Top);
     painter.setClipRect(clip);
     QAbstractTextDocumentLayout::PaintContext context;
     context.cursorPosition = -1;  // no caret, and no selection either
