@@ -57,7 +57,11 @@ int Screenshots(const QString& folder) {
     Form2->show();
     QCoreApplication::processEvents();
     const bool ok2 = Form2->grab().save(folder + "/settings-window.png");
-    return ok1 && ok2 ? 0 : 1;
+    Form2->AdvGlowButton4->setChecked(true);
+    QCoreApplication::processEvents();
+    const bool ok3 = Form2->grab().save(folder + "/settings-window-more.png");
+    Form2->AdvGlowButton4->setChecked(false);
+    return ok1 && ok2 && ok3 ? 0 : 1;
 }
 
 }  // namespace
