@@ -235,6 +235,53 @@ private slots:
         QCOMPARE(got, levels);
     }
 
+    // One colour through each palette: greys by luminance, to the nearest level.
+    void paletteLevels_data() {
+        QTest::addColumn<int>("palette");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QColor>("expected");
+        QTest::addColumn<int>("tableSize");
+        auto row = [](const char* name, PagePalette p, QColor in, QColor out, int table) {
+            QTest::newRow(name) << int(p) << in << out << table;
+        };
+        const QColor red(255, 0, 0);
+        auto grey = [](int level) { return QColor(level, level, level); };
+        row("cube216 red", PagePalette::Cube216, red, red, 256);
+        row("gray256 red", PagePalette::Gray256, red, grey(76), 256);
+        row("gray16 red", PagePalette::Gray16, red, grey(68), 16);
+        row("gray4 red", PagePalette::Gray4, red, grey(85), 4);
+        row("gray16 grey 8 down", PagePalette::Gray16, grey(8), grey(0), 16);
+        row("gray16 grey 9 up", PagePalette::Gray16, grey(9), grey(17), 16);
+        row("gray16 white", PagePalette::Gray16, grey(255), grey(255), 16);
+        row("gray4 grey 127 down", PagePalette::Gray4, grey(127), grey(85), 4);
+        row("gray4 grey 128 up", PagePalette::Gray4, grey(128), grey(170), 4);
+        row("gray4 black", PagePalette::Gray4, grey(0), grey(0), 4);
+        row("bw grey 127", PagePalette::BlackWhite, grey(127), grey(0), 256);  // the reduction's table, padded
+        row("bw grey 128", PagePalette::BlackWhite, grey(128), grey(255), 256);
+    }
+    void paletteLevels() {
+        QFETCH(int, palette);
+        QFETCH(QColor, colour);
+        QFETCH(QColor, expected);
+        QFETCH(int, tableSize);
+        // Odd width: rows with padding.
+        auto page = testing_support::MakeBitmap(5, 3, platform::pf24bit, [&](int x, int) {
+            return x == 2 ? testing_support::Rgb(colour.red(), colour.green(), colour.blue())
+                          : testing_support::Rgb(255, 255, 255);
+        });
+        gif::TGIFImage image;
+        AssignPage(image, *page, PagePalette(palette));
+        const auto decoded = testing_support::DecodeWithGiflib(testing_support::SaveToBytes(image));
+        const auto& frame = decoded.frames.at(0);
+        QCOMPARE(int(frame.colors.size()) / 3, tableSize);
+        for (int y = 0; y < 3; ++y) {
+            const size_t i = 3 * size_t(frame.pixels.at(size_t(y) * 5 + 2));
+            QCOMPARE(QColor(frame.colors[i], frame.colors[i + 1], frame.colors[i + 2]), expected);
+            const size_t w = 3 * size_t(frame.pixels.at(size_t(y) * 5));
+            QCOMPARE(QColor(frame.colors[w], frame.colors[w + 1], frame.colors[w + 2]), QColor(255, 255, 255));
+        }
+    }
+
     void marginsMoveText_data() {
         QTest::addColumn<int>("margin");
         QTest::addColumn<QSize>("size");

@@ -2,23 +2,28 @@
 
 #include "platform/Palette.h"
 
+#include <array>
 #include <memory>
 
 namespace {
 
-struct PaletteDeleter {
-    void operator()(platform::TPaletteObject* p) const { platform::DeleteObject(p); }
-};
-using PalettePtr = std::unique_ptr<platform::TPaletteObject, PaletteDeleter>;
-
-// The frame import passes no palette of its own, so a custom palette is
-// applied here and the image given the 8-bit result, which it takes as is.
+// Fewer greys from the image's own Gray256 reduction: each pixel's grey
+// level (its luminance) moved to the nearest of the even greys, whose table
+// then replaces the 256 greys. A lookup table per pixel, where a custom
+// palette would search for the nearest entry at every pixel.
 void AssignOnGreys(gif::TGIFImage& image, platform::TBitmap& page, int count) {
-    platform::TLogPalette log;
-    log.palPalEntry = EvenGreys(count);
-    const PalettePtr greys(platform::CreatePalette(log));
     const std::unique_ptr<platform::TBitmap> reduced =
-        gif::ReduceToPalette(page, gif::CustomPalette, gif::NoDither, 8, greys.get());
+        gif::ReduceToPalette(page, gif::Gray256, gif::NoDither, 8, nullptr);
+    std::array<uint8_t, 256> nearest;
+    for (int level = 0; level < 256; ++level) nearest[size_t(level)] = uint8_t((level * (count - 1) + 127) / 255);
+    for (int y = 0; y < reduced->Height(); ++y) {
+        uint8_t* row = reduced->ScanLine(y);
+        for (int x = 0; x < reduced->Width(); ++x) row[x] = nearest[row[x]];
+    }
+    std::vector<platform::TRGBQuad> table;
+    for (const platform::TPaletteEntry& grey : EvenGreys(count))
+        table.push_back({grey.peBlue, grey.peGreen, grey.peRed, 0});
+    reduced->SetColorTable(std::move(table));
     image.Assign(reduced.get());
 }
 
