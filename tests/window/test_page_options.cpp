@@ -182,6 +182,8 @@ private slots:
         };
         row("cube216 antialiased", PagePalette::Cube216, false, Qt::black, 3, 6, 51);
         row("cube216 crisp", PagePalette::Cube216, true, Qt::black, 2, 2, 255);
+        // Fragments asking for antialiased fonts of their own are drawn crisp too.
+        row("cube216 crisp, own fonts", PagePalette::Cube216, true, QColor(), 2, 2, 255);
         row("cube216 red", PagePalette::Cube216, false, Qt::red, 3, 216, 0);
         row("gray256", PagePalette::Gray256, false, Qt::black, 3, 256, 1);
         row("gray256 red", PagePalette::Gray256, false, Qt::red, 3, 256, 1);
@@ -203,7 +205,18 @@ private slots:
         PageOptions options;
         options.Palette = PagePalette(palette);
         options.Crisp = crisp;
-        PageEngine engine(Document(Prose(6), ink), LookWith(options), QSize(240, 320));
+        auto document = Document(Prose(6), ink.isValid() ? ink : QColor(Qt::black));
+        if (!ink.isValid()) {
+            QTextCursor cursor(document.get());
+            cursor.setPosition(5);
+            cursor.setPosition(120, QTextCursor::KeepAnchor);
+            QTextCharFormat own;
+            own.setFont(QFont("DejaVu Serif", 20));
+            own.setFontStyleStrategy(QFont::PreferAntialias);
+            own.setFontItalic(true);
+            cursor.mergeCharFormat(own);
+        }
+        PageEngine engine(std::move(document), LookWith(options), QSize(240, 320));
         for (const QString& path : WritePages(engine, NewFolder(), "palette")) {
             const std::set<QRgb> colours = ColoursOf(DecodedPage(path));
             QVERIFY2(int(colours.size()) >= minColours && int(colours.size()) <= maxColours,
