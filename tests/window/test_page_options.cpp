@@ -2,6 +2,7 @@
 // page breaks, device sizes, the CBZ of the pages, and their place in the
 // settings window and batch mode. Every page is read back with giflib.
 #include "BatchMode.h"
+#include "documents/FileIO.h"
 #include "pages/Hyphenation.h"
 #include "pages/PageBook.h"
 #include "pages/PageConversion.h"
@@ -644,9 +645,15 @@ private slots:
         Form2->ComboBox2->setCurrentIndex(palette);
         Form2->SpinBox1->setValue(6);
         Form2->CheckBox3->setChecked(book);
+        Form2->CheckBox2->setChecked(true);  // hyphenation, on the engine's copy alone
         Form1->RichEdit1->setPlainText(Prose(30));
         Form2->AdvGlowButton1Click();
         QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
+        QCOMPARE(Form1->RichEdit1->toPlainText(), Prose(30));
+        QVERIFY(!Form1->RichEdit1->document()->toRawText().contains(kSoftHyphen));
+        Form1->SaveDocument(f.dir.filePath("saved.txt"), false);
+        QVERIFY(!QString::fromUtf8(app::ReadFileBytes(f.dir.filePath("saved.txt"))).contains(kSoftHyphen));
+        QVERIFY(QString::fromUtf8(app::ReadFileBytes(f.dir.filePath("saved.txt"))).contains("Абзац 30"));
 
         QCOMPARE(f.ReadConfig(), QString("[config]\r\n%1\r\n%2\r\nlook\r\n%3\r\n")
                                      .arg(size->Width).arg(size->Height).arg(folder).toUtf8());
