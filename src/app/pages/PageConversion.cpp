@@ -1,5 +1,4 @@
 #include "PageConversion.h"
-
 #include "PagePalette.h"
 
 #include "gif/GIFImage.h"

@@ -18,15 +18,15 @@ constexpr int kDotsPerMeter = 3780;
 
 // Glyph rendering fixed too: the desktop's font settings (hinting, subpixel
 // order) would otherwise reach the window's pages but not the batch mode's.
-QFont PageFont(QFont font, bool crisp) {
+QFont PageFont(QFont font) {
     font.setHintingPreference(QFont::PreferVerticalHinting);
-    font.setStyleStrategy(crisp ? QFont::NoAntialias
-                                : QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
     return font;
 }
 
-// Formats over the whole document: fragments and blocks with a font or a
-// line height of their own follow the page options too.
+// Formats over the whole document, so every fragment and block follows the
+// page options, whatever font or line height it has of its own (a
+// fragment's style strategy also wins over the default font's).
 void MergeEverywhere(QTextDocument& document, const QTextCharFormat& chars, const QTextBlockFormat& blocks) {
     QTextCursor cursor(&document);
     cursor.select(QTextCursor::Document);
@@ -36,8 +36,10 @@ void MergeEverywhere(QTextDocument& document, const QTextCharFormat& chars, cons
     cursor.endEditBlock();
 }
 
-// The page options that change the document itself, on the engine's copy.
+// The page options that change the document itself, on the engine's copy,
+// before it is laid out.
 void ApplyOptions(QTextDocument& document, const PageOptions& options) {
+    document.setUndoRedoEnabled(false);  // the edits are for the pages alone, never undone
     if (options.Hyphenate) InsertSoftHyphens(document);
     QTextCharFormat chars;
     QTextBlockFormat blocks;
@@ -58,6 +60,7 @@ PageEngine::PageEngine(const QTextDocument& document, const PageLook& look, QSiz
 PageEngine::PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize)
     : look_(look), size_(pageSize), document_(std::move(document)) {
     CheckPageOptions(look_.Options, size_.width(), size_.height());
+    ApplyOptions(*document_, look_.Options);
     // Premultiplied alpha keeps glyphs grey-scale antialiased on every platform.
     image_ = QImage(size_, QImage::Format_ARGB32_Premultiplied);
     image_.setDotsPerMeterX(kDotsPerMeter);
@@ -71,9 +74,8 @@ PageEngine::~PageEngine() = default;
 void PageEngine::LayOut() {
     QTextDocument& d = *document_;
     d.setUndoRedoEnabled(false);
-    ApplyOptions(d, look_.Options);
     d.documentLayout()->setPaintDevice(&image_);
-    d.setDefaultFont(PageFont(look_.DefaultFont, look_.Options.Crisp));
+    d.setDefaultFont(PageFont(look_.DefaultFont));
     QTextOption option = d.defaultTextOption();
     option.setWrapMode(look_.Wrap);
     d.setDefaultTextOption(option);

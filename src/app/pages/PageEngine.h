@@ -15,7 +15,7 @@
 // One page: the band of the laid-out document it shows, and the document
 // positions of the lines that start on it.
 struct PageSpan {
-    int Top = 0;            // document y of the text area's top row
+    int Top = 0;            // document y of the page's top row
     int Height = 0;         // rows drawn from Top; the rows below stay background
     int FirstPosition = 0;  // first character of the first line starting here
     int EndPosition = 0;    // one past this page's text: the next page's FirstPosition
@@ -24,10 +24,10 @@ struct PageSpan {
 
 class PageEngine {
 public:
-    // Takes the document as it is now (a copy, so later edits do not reach
-    // the pages, nor the page options the document) and lays it out. Raises
-    // an error when the options do not fit the page (CheckPageOptions) or
-    // hyphenation finds no dictionary.
+    // Takes the document as it is now (a copy: later edits do not reach the
+    // pages, and the page options never reach the caller's document) and
+    // lays it out. Raises an error when the options do not fit the page
+    // (CheckPageOptions) or hyphenation finds no dictionary.
     PageEngine(const QTextDocument& document, const PageLook& look, QSize pageSize);
     // Takes over a document made for this conversion alone (no copy).
     PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize);
