@@ -1,11 +1,9 @@
 #include "PageEngine.h"
-
-#include "Hyphenation.h"
+#include "PageDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextLayout>
 
 #include <cmath>
@@ -24,30 +22,6 @@ QFont PageFont(QFont font) {
     return font;
 }
 
-// Formats over the whole document, so every fragment and block follows the
-// page options, whatever font or line height it has of its own (a
-// fragment's style strategy also wins over the default font's).
-void MergeEverywhere(QTextDocument& document, const QTextCharFormat& chars, const QTextBlockFormat& blocks) {
-    QTextCursor cursor(&document);
-    cursor.select(QTextCursor::Document);
-    cursor.beginEditBlock();
-    if (!chars.properties().isEmpty()) cursor.mergeCharFormat(chars);
-    if (!blocks.properties().isEmpty()) cursor.mergeBlockFormat(blocks);
-    cursor.endEditBlock();
-}
-
-// The page options that change the document itself, on the engine's copy,
-// before it is laid out.
-void ApplyOptions(QTextDocument& document, const PageOptions& options) {
-    document.setUndoRedoEnabled(false);  // the edits are for the pages alone, never undone
-    if (options.Hyphenate) InsertSoftHyphens(document);
-    QTextCharFormat chars;
-    QTextBlockFormat blocks;
-    if (options.Crisp) chars.setFontStyleStrategy(QFont::NoAntialias);
-    if (options.Spacing != 100) blocks.setLineHeight(options.Spacing, QTextBlockFormat::ProportionalHeight);
-    if (!chars.properties().isEmpty() || !blocks.properties().isEmpty()) MergeEverywhere(document, chars, blocks);
-}
-
 std::unique_ptr<QTextDocument> Copy(const QTextDocument& document) {
     return std::unique_ptr<QTextDocument>(document.clone());
 }
@@ -60,7 +34,7 @@ PageEngine::PageEngine(const QTextDocument& document, const PageLook& look, QSiz
 PageEngine::PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize)
     : look_(look), size_(pageSize), document_(std::move(document)) {
     CheckPageOptions(look_.Options, size_.width(), size_.height());
-    ApplyOptions(*document_, look_.Options);
+    ApplyPageOptions(*document_, look_.Options);
     // Premultiplied alpha keeps glyphs grey-scale antialiased on every platform.
     image_ = QImage(size_, QImage::Format_ARGB32_Premultiplied);
     image_.setDotsPerMeterX(kDotsPerMeter);
