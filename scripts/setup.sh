@@ -5,6 +5,7 @@ set -euo pipefail
 
 PAGELUX_PACKAGES=(
   build-essential cmake pkg-config
+  libzip-dev libhyphen-dev hyphen-ru hyphen-en-us unzip
   qt6-base-dev libgl-dev
   libgif-dev libgtest-dev googletest libbenchmark-dev
   xvfb xauth fonts-dejavu-core

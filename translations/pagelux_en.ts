@@ -14,10 +14,6 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>invalid page size '%1' (240x320, 226x218 or WIDTHxHEIGHT)</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
         <source>invalid pause '%1' (milliseconds)</source>
         <translation type="unfinished" />
     </message>
@@ -58,36 +54,65 @@
         <translation type="unfinished" />
     </message>
     <message>
+        <source>invalid page size '%1' (240x320, 226x218, WIDTHxHEIGHT or a name from --size list)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>invalid palette '%1' (cube216, gray256, gray16, gray4 or bw)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>invalid margin '%1' (pixels, 0 or more)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>invalid line spacing '%1' (percent, 50 to 400)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
         <source>Usage:
   pagelux [--lang ru|en] [FILE]
       Opens the editor, with FILE loaded when given. Format
       the text, choose the page size, series name, folder and pause in the
       settings window, and press "Преобразовать" to write the pages.
-  pagelux --convert FILE [--size 240x320|226x218|WxH] [--series NAME]
+  pagelux --convert FILE [--size 240x320|226x218|WxH|NAME] [--series NAME]
                          [--folder DIR] [--delay MS] [--encoding NAME]
+                         [--palette cube216|gray256|gray16|gray4|bw] [--crisp]
+                         [--margin PX] [--spacing PERCENT] [--hyphenate] [--cbz]
       Converts FILE to numbered GIF pages without a person: 240 x 320 pages,
       named after the file, in the current folder, with no pause, unless the
       options say otherwise. config.ini is not touched. Prints each page file
       and then the number of pages. FILE is a text, RTF, FB2, EPUB, HTML
       or Markdown file.
+  pagelux --size list
+      Prints the device sizes --size takes by name.
   pagelux --screenshots DIR
       Writes pictures of both windows into DIR.
   pagelux --help | -h       Shows this text.
   pagelux --version | -V    Shows the version.
 
 Options:
-  --size WxH      page width and height in pixels, 1 to 65535 each
+  --size WxH      page width and height in pixels, 1 to 65535 each, or a
+                  device's name (qvga, eink6, ...: see --size list)
   --series NAME   series name, the start of every page file's name
   --folder DIR    folder of the page files
   --delay MS      pause after each page, 0 to 60000 milliseconds
   --encoding NAME code page of a text (utf-8, utf-16, windows-1251, koi8-r,
                   cp866), instead of the one told from its letters
+  --palette NAME  the pages' colours: cube216 (216 colours, the default),
+                  gray256, gray16 or gray4 greys, bw (black and white)
+  --crisp         text without antialiasing
+  --margin PX     pixels kept clear on every side of the text
+  --spacing PCT   line height in percent, 50 to 400
+  --hyphenate     break Russian and English words with a hyphen
+  --cbz           also SERIES.cbz, a comic-book archive of the pages
   --lang ru|en    language of the windows and messages (default: the
                   system's; Russian unless it is English)
   --              everything after it is a file name
 
 Exit status: 0 on success, 1 when a file, folder or setting is refused or
-the conversion fails, 2 when the command line is wrong.
+the conversion fails, 2 when the command line is wrong, 130 or 143 when
+SIGINT or SIGTERM stopped a conversion after a page.
 Without a display the program uses Qt's offscreen platform by itself.
 </source>
         <translation>Usage:
@@ -95,31 +120,44 @@ Without a display the program uses Qt's offscreen platform by itself.
       Opens the editor, with FILE loaded when given. Format
       the text, choose the page size, series name, folder and pause in the
       settings window, and press "Convert" to write the pages.
-  pagelux --convert FILE [--size 240x320|226x218|WxH] [--series NAME]
+  pagelux --convert FILE [--size 240x320|226x218|WxH|NAME] [--series NAME]
                          [--folder DIR] [--delay MS] [--encoding NAME]
+                         [--palette cube216|gray256|gray16|gray4|bw] [--crisp]
+                         [--margin PX] [--spacing PERCENT] [--hyphenate] [--cbz]
       Converts FILE to numbered GIF pages without a person: 240 x 320 pages,
       named after the file, in the current folder, with no pause, unless the
       options say otherwise. config.ini is not touched. Prints each page file
       and then the number of pages. FILE is a text, RTF, FB2, EPUB, HTML
       or Markdown file.
+  pagelux --size list
+      Prints the device sizes --size takes by name.
   pagelux --screenshots DIR
       Writes pictures of both windows into DIR.
   pagelux --help | -h       Shows this text.
   pagelux --version | -V    Shows the version.
 
 Options:
-  --size WxH      page width and height in pixels, 1 to 65535 each
+  --size WxH      page width and height in pixels, 1 to 65535 each, or a
+                  device's name (qvga, eink6, ...: see --size list)
   --series NAME   series name, the start of every page file's name
   --folder DIR    folder of the page files
   --delay MS      pause after each page, 0 to 60000 milliseconds
   --encoding NAME code page of a text (utf-8, utf-16, windows-1251, koi8-r,
                   cp866), instead of the one told from its letters
+  --palette NAME  the pages' colours: cube216 (216 colours, the default),
+                  gray256, gray16 or gray4 greys, bw (black and white)
+  --crisp         text without antialiasing
+  --margin PX     pixels kept clear on every side of the text
+  --spacing PCT   line height in percent, 50 to 400
+  --hyphenate     break Russian and English words with a hyphen
+  --cbz           also SERIES.cbz, a comic-book archive of the pages
   --lang ru|en    language of the windows and messages (default: the
                   system's; Russian unless it is English)
   --              everything after it is a file name
 
 Exit status: 0 on success, 1 when a file, folder or setting is refused or
-the conversion fails, 2 when the command line is wrong.
+the conversion fails, 2 when the command line is wrong, 130 or 143 when
+SIGINT or SIGTERM stopped a conversion after a page.
 Without a display the program uses Qt's offscreen platform by itself.
 </translation>
     </message>
@@ -453,6 +491,74 @@ Save it as plain text all the same?</source>
     <message>
         <source>Остановлено, записано страниц: %1</source>
         <translation>Stopped, pages written: %1</translation>
+    </message>
+    <message>
+        <source>Не выбрано</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>216 цветов</source>
+        <translation>216 colours</translation>
+    </message>
+    <message>
+        <source>256 оттенков серого</source>
+        <translation>256 greys</translation>
+    </message>
+    <message>
+        <source>16 оттенков серого</source>
+        <translation>16 greys</translation>
+    </message>
+    <message>
+        <source>4 оттенка серого</source>
+        <translation>4 greys</translation>
+    </message>
+    <message>
+        <source>Чёрно-белая</source>
+        <translation>Black and white</translation>
+    </message>
+    <message>
+        <source>Чёткий текст без сглаживания</source>
+        <translation>Crisp text without antialiasing</translation>
+    </message>
+    <message>
+        <source>Переносы слов</source>
+        <translation>Hyphenation</translation>
+    </message>
+    <message>
+        <source>Книга CBZ из страниц</source>
+        <translation>A CBZ book of the pages</translation>
+    </message>
+    <message>
+        <source>Дополнительно</source>
+        <translation>More</translation>
+    </message>
+    <message>
+        <source>Основные</source>
+        <translation>Main</translation>
+    </message>
+    <message>
+        <source>Дополнительно:</source>
+        <translation>More:</translation>
+    </message>
+    <message>
+        <source>Устройство:</source>
+        <translation>Device:</translation>
+    </message>
+    <message>
+        <source>Палитра:</source>
+        <translation>Palette:</translation>
+    </message>
+    <message>
+        <source>Поля:</source>
+        <translation>Margins:</translation>
+    </message>
+    <message>
+        <source>пикс.</source>
+        <translation>px</translation>
+    </message>
+    <message>
+        <source>Интервал:</source>
+        <translation>Spacing:</translation>
     </message>
 </context>
 </TS>

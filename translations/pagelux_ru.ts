@@ -14,10 +14,6 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>invalid page size '%1' (240x320, 226x218 or WIDTHxHEIGHT)</source>
-        <translation>неверный размер страницы «%1» (240x320, 226x218 или ШИРИНАxВЫСОТА)</translation>
-    </message>
-    <message>
         <source>invalid pause '%1' (milliseconds)</source>
         <translation>неверная пауза «%1» (в миллисекундах)</translation>
     </message>
@@ -58,36 +54,65 @@
         <translation>неизвестная кодировка «%1» (%2)</translation>
     </message>
     <message>
+        <source>invalid page size '%1' (240x320, 226x218, WIDTHxHEIGHT or a name from --size list)</source>
+        <translation>неверный размер страницы «%1» (240x320, 226x218, ШИРИНАxВЫСОТА или имя из --size list)</translation>
+    </message>
+    <message>
+        <source>invalid palette '%1' (cube216, gray256, gray16, gray4 or bw)</source>
+        <translation>неизвестная палитра «%1» (cube216, gray256, gray16, gray4 или bw)</translation>
+    </message>
+    <message>
+        <source>invalid margin '%1' (pixels, 0 or more)</source>
+        <translation>неверные поля «%1» (в точках, 0 или больше)</translation>
+    </message>
+    <message>
+        <source>invalid line spacing '%1' (percent, 50 to 400)</source>
+        <translation>неверный интервал «%1» (в процентах, от 50 до 400)</translation>
+    </message>
+    <message>
         <source>Usage:
   pagelux [--lang ru|en] [FILE]
       Opens the editor, with FILE loaded when given. Format
       the text, choose the page size, series name, folder and pause in the
       settings window, and press "Преобразовать" to write the pages.
-  pagelux --convert FILE [--size 240x320|226x218|WxH] [--series NAME]
+  pagelux --convert FILE [--size 240x320|226x218|WxH|NAME] [--series NAME]
                          [--folder DIR] [--delay MS] [--encoding NAME]
+                         [--palette cube216|gray256|gray16|gray4|bw] [--crisp]
+                         [--margin PX] [--spacing PERCENT] [--hyphenate] [--cbz]
       Converts FILE to numbered GIF pages without a person: 240 x 320 pages,
       named after the file, in the current folder, with no pause, unless the
       options say otherwise. config.ini is not touched. Prints each page file
       and then the number of pages. FILE is a text, RTF, FB2, EPUB, HTML
       or Markdown file.
+  pagelux --size list
+      Prints the device sizes --size takes by name.
   pagelux --screenshots DIR
       Writes pictures of both windows into DIR.
   pagelux --help | -h       Shows this text.
   pagelux --version | -V    Shows the version.
 
 Options:
-  --size WxH      page width and height in pixels, 1 to 65535 each
+  --size WxH      page width and height in pixels, 1 to 65535 each, or a
+                  device's name (qvga, eink6, ...: see --size list)
   --series NAME   series name, the start of every page file's name
   --folder DIR    folder of the page files
   --delay MS      pause after each page, 0 to 60000 milliseconds
   --encoding NAME code page of a text (utf-8, utf-16, windows-1251, koi8-r,
                   cp866), instead of the one told from its letters
+  --palette NAME  the pages' colours: cube216 (216 colours, the default),
+                  gray256, gray16 or gray4 greys, bw (black and white)
+  --crisp         text without antialiasing
+  --margin PX     pixels kept clear on every side of the text
+  --spacing PCT   line height in percent, 50 to 400
+  --hyphenate     break Russian and English words with a hyphen
+  --cbz           also SERIES.cbz, a comic-book archive of the pages
   --lang ru|en    language of the windows and messages (default: the
                   system's; Russian unless it is English)
   --              everything after it is a file name
 
 Exit status: 0 on success, 1 when a file, folder or setting is refused or
-the conversion fails, 2 when the command line is wrong.
+the conversion fails, 2 when the command line is wrong, 130 or 143 when
+SIGINT or SIGTERM stopped a conversion after a page.
 Without a display the program uses Qt's offscreen platform by itself.
 </source>
         <translation>Использование:
@@ -95,31 +120,44 @@ Without a display the program uses Qt's offscreen platform by itself.
       Открывает редактор, с ФАЙЛОМ, если он указан. Оформите
       текст, выберите размер страницы, имя серии, папку и паузу в окне
       настроек и нажмите «Преобразовать», чтобы записать страницы.
-  pagelux --convert ФАЙЛ [--size 240x320|226x218|ШxВ] [--series ИМЯ]
+  pagelux --convert ФАЙЛ [--size 240x320|226x218|ШxВ|ИМЯ] [--series ИМЯ]
                          [--folder ПАПКА] [--delay МС] [--encoding ИМЯ]
+                         [--palette cube216|gray256|gray16|gray4|bw] [--crisp]
+                         [--margin ТЧК] [--spacing ПРОЦЕНТ] [--hyphenate] [--cbz]
       Преобразует ФАЙЛ в пронумерованные страницы GIF без участия человека:
       страницы 240 x 320, названные по файлу, в текущей папке, без паузы, если
       параметры не говорят иначе. config.ini не затрагивается. Выводит каждый
       файл страницы, а затем число страниц. ФАЙЛ — текст, RTF, FB2, EPUB, HTML
       или Markdown.
+  pagelux --size list
+      Выводит размеры устройств, которые --size принимает по имени.
   pagelux --screenshots ПАПКА
       Записывает снимки обоих окон в ПАПКУ.
   pagelux --help | -h       Показывает этот текст.
   pagelux --version | -V    Показывает версию.
 
 Параметры:
-  --size ШxВ      ширина и высота страницы в точках, каждая от 1 до 65535
+  --size ШxВ      ширина и высота страницы в точках, каждая от 1 до 65535,
+                  или имя устройства (qvga, eink6, ...: см. --size list)
   --series ИМЯ    имя серии, начало имени каждого файла страницы
   --folder ПАПКА  папка файлов страниц
   --delay МС      пауза после каждой страницы, от 0 до 60000 миллисекунд
   --encoding ИМЯ  кодировка текста (utf-8, utf-16, windows-1251, koi8-r,
                   cp866) вместо той, что определена по его буквам
+  --palette ИМЯ   цвета страниц: cube216 (216 цветов, по умолчанию),
+                  gray256, gray16 или gray4 оттенков серого, bw (чёрно-белые)
+  --crisp         текст без сглаживания
+  --margin ТЧК    поля вокруг текста в точках
+  --spacing ПРЦ   межстрочный интервал в процентах, от 50 до 400
+  --hyphenate     переносы русских и английских слов
+  --cbz           также SERIES.cbz, архив страниц для читалок комиксов
   --lang ru|en    язык окон и сообщений (по умолчанию язык системы; русский,
                   если это не английский)
   --              всё, что после, — имя файла
 
 Код выхода: 0 при успехе, 1 когда файл, папка или настройка отклонены или
-преобразование не удалось, 2 когда неверна командная строка.
+преобразование не удалось, 2 когда неверна командная строка, 130 или 143,
+когда SIGINT или SIGTERM остановили преобразование после страницы.
 Без дисплея программа сама использует платформу Qt offscreen.
 </translation>
     </message>
@@ -453,6 +491,74 @@ Save it as plain text all the same?</source>
     </message>
     <message>
         <source>Остановлено, записано страниц: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Не выбрано</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>216 цветов</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>256 оттенков серого</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>16 оттенков серого</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>4 оттенка серого</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Чёрно-белая</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Чёткий текст без сглаживания</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Переносы слов</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Книга CBZ из страниц</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Дополнительно</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Основные</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Дополнительно:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Устройство:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Палитра:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Поля:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>пикс.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Интервал:</source>
         <translation type="unfinished" />
     </message>
 </context>

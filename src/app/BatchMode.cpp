@@ -4,6 +4,7 @@
 #include "documents/Documents.h"
 #include "documents/Encodings.h"
 #include "pages/ConversionSettings.h"
+#include "pages/PageBook.h"
 #include "pages/PageConversion.h"
 #include "pages/PageEngine.h"
 #include "pages/PageFiles.h"
@@ -40,10 +41,17 @@ int ClampedNumber(const QString& digits) {
 }
 
 Error ParseSize(const QString& value, BatchOptions& options) {
+    if (const std::optional<DeviceSize> named = DeviceSizeNamed(value.trimmed().toStdString())) {
+        options.width = named->Width;
+        options.height = named->Height;
+        return {};
+    }
     static const QRegularExpression size("^\\s*([+-]?\\d+)\\s*[xX]\\s*([+-]?\\d+)\\s*$");
     const QRegularExpressionMatch m = size.match(value);
     if (!m.hasMatch())
-        return {QT_TRANSLATE_NOOP("CommandLine", "invalid page size '%1' (240x320, 226x218 or WIDTHxHEIGHT)"), {value}};
+        return {QT_TRANSLATE_NOOP("CommandLine",
+                                  "invalid page size '%1' (240x320, 226x218, WIDTHxHEIGHT or a name from --size list)"),
+                {value}};
     options.width = ClampedNumber(m.captured(1));
     options.height = ClampedNumber(m.captured(2));
     return {};
@@ -68,6 +76,34 @@ Error ParseEncoding(const QString& value, BatchOptions& options) {
     return {};
 }
 
+Error ParsePalette(const QString& value, BatchOptions& options) {
+    const std::optional<PagePalette> palette = PaletteNamed(value.toStdString());
+    if (!palette)
+        return {QT_TRANSLATE_NOOP("CommandLine", "invalid palette '%1' (cube216, gray256, gray16, gray4 or bw)"), {value}};
+    options.page.Palette = *palette;
+    return {};
+}
+
+// The margin's upper bound depends on the page size: the engine's check.
+Error ParseMargin(const QString& value, BatchOptions& options) {
+    static const QRegularExpression number("^\\s*\\d+\\s*$");
+    if (!number.match(value).hasMatch())
+        return {QT_TRANSLATE_NOOP("CommandLine", "invalid margin '%1' (pixels, 0 or more)"), {value}};
+    options.page.Margin = ClampedNumber(value.trimmed());
+    return {};
+}
+
+static_assert(kMinSpacing == 50 && kMaxSpacing == 400, "the message below states the range");
+
+Error ParseSpacing(const QString& value, BatchOptions& options) {
+    static const QRegularExpression number("^\\s*[+-]?\\d+\\s*$");
+    const int spacing = number.match(value).hasMatch() ? ClampedNumber(value.trimmed()) : 0;
+    if (spacing < kMinSpacing || spacing > kMaxSpacing)
+        return {QT_TRANSLATE_NOOP("CommandLine", "invalid line spacing '%1' (percent, 50 to 400)"), {value}};
+    options.page.Spacing = spacing;
+    return {};
+}
+
 // The options that take a value; a new option is one more row.
 struct ValueOption {
     const char* name;
@@ -80,6 +116,21 @@ const ValueOption kValueOptions[] = {
     {"--folder", [](const QString& value, BatchOptions& options) { return options.folder = value, Error{}; }},
     {"--delay", ParseDelay},
     {"--encoding", ParseEncoding},
+    {"--palette", ParsePalette},
+    {"--margin", ParseMargin},
+    {"--spacing", ParseSpacing},
+};
+
+// The options that stand alone.
+struct FlagOption {
+    const char* name;
+    void (*apply)(BatchOptions& options);
+};
+
+const FlagOption kFlagOptions[] = {
+    {"--crisp", [](BatchOptions& options) { options.page.Crisp = true; }},
+    {"--hyphenate", [](BatchOptions& options) { options.page.Hyphenate = true; }},
+    {"--cbz", [](BatchOptions& options) { options.book = true; }},
 };
 
 volatile std::sig_atomic_t stopSignal = 0;
@@ -155,6 +206,12 @@ CommandLineError ParseBatchOptions(const QStringList& arguments, BatchOptions& o
             continue;
         }
         if (!positionalOnly && arg.startsWith('-') && arg != "-") {
+            const auto flag = std::find_if(std::begin(kFlagOptions), std::end(kFlagOptions),
+                                           [&](const FlagOption& o) { return arg == o.name; });
+            if (flag != std::end(kFlagOptions)) {
+                flag->apply(options);
+                continue;
+            }
             const auto option = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
                                              [&](const ValueOption& o) { return arg == o.name; });
             if (option == std::end(kValueOptions))
@@ -174,6 +231,16 @@ CommandLineError ParseBatchOptions(const QStringList& arguments, BatchOptions& o
 void CheckBatchOptions(const BatchOptions& options) {
     CheckPageSize(options.width, options.height);
     CheckSeriesName(SeriesOf(options).toStdString());
+    CheckPageOptions(options.page, options.width, options.height);
+}
+
+std::string DeviceSizeList() {
+    std::string list;
+    for (const DeviceSize& size : DeviceSizes()) {
+        const std::string name = size.Name + std::string(16 - std::min<size_t>(size.Name.size(), 15), ' ');
+        list += name + std::to_string(size.Width) + "x" + std::to_string(size.Height) + "\n";
+    }
+    return list;
 }
 
 int RunBatch(const BatchOptions& options) {
@@ -194,6 +261,7 @@ int RunBatch(const BatchOptions& options) {
 
         // The document as the editor would hold it, without the editor.
         PageLook look = PageLook::Editor();
+        look.Options = options.page;
         auto document = std::make_unique<QTextDocument>();
         document->setDefaultFont(look.DefaultFont);
         if (const std::optional<QColor> background = LoadDocument(*document, options.file, options.encoding)) look.Background = *background;
@@ -201,19 +269,27 @@ int RunBatch(const BatchOptions& options) {
         PageConversion conversion(engine, settings);
 
         ProgressLine progress;
+        PageBook book;
         while (!conversion.Done() && StopOnSignals::Received() == 0) {
             const std::string path = conversion.WriteNext();
+            if (options.book && !conversion.Done()) book.Add(path);  // not the closing repeat
             std::printf("%s\n", QString::fromStdString(path).toLocal8Bit().constData());
             std::fflush(stdout);
             progress.Show(conversion.Written(), conversion.FileCount());
             if (!conversion.Done()) Pause(settings.PageDelayMs);
         }
         if (const int signal = StopOnSignals::Received()) {
+            // A book of part of the text would pass for the whole one: none is written.
             std::printf("%s\n", QCoreApplication::translate("BatchMode", "Stopped, %n pages written", nullptr,
                                                              conversion.Written())
                                      .toLocal8Bit()
                                      .constData());
             return 128 + signal;
+        }
+        if (options.book) {
+            const std::string path = PageBookPath();
+            book.Write(path);
+            std::printf("%s\n", QString::fromStdString(path).toLocal8Bit().constData());
         }
         std::printf("%s\n", QCoreApplication::translate("BatchMode", "%n pages written", nullptr, conversion.Written())
                                  .toLocal8Bit()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CommandLineError.h"
+#include "pages/PageOptions.h"
 
 #include <QStringList>
 
@@ -16,7 +17,12 @@ struct BatchOptions {
     QString folder;  // default: the current folder
     int delayMs = 0;
     QString encoding;  // empty: told from the text
+    PageOptions page;   // palette, crisp text, margins, spacing, hyphenation
+    bool book = false;  // SERIES.cbz of the pages too
 };
+
+// "NAME  WIDTHxHEIGHT" for every device size, one a line.
+std::string DeviceSizeList();
 
 constexpr int kMaxDelayMs = 60000;  // one minute per page
 

@@ -7,7 +7,7 @@
 namespace app {
 
 struct CommandLine {
-    enum class Mode { Window, Help, Version, Convert, Screenshots };
+    enum class Mode { Window, Help, Version, SizeList, Convert, Screenshots };
     Mode mode = Mode::Window;
     QString language;  // "ru" or "en" from --lang; empty: the system's
     QString file;      // the window's document, when given

@@ -51,7 +51,11 @@ int Screenshots(const QString& folder) {
     Form2->show();
     QCoreApplication::processEvents();
     const bool ok2 = Form2->grab().save(folder + "/settings-window.png");
-    return ok1 && ok2 ? 0 : 1;
+    Form2->AdvGlowButton4->setChecked(true);
+    QCoreApplication::processEvents();
+    const bool ok3 = Form2->grab().save(folder + "/settings-window-more.png");
+    Form2->AdvGlowButton4->setChecked(false);
+    return ok1 && ok2 && ok3 ? 0 : 1;
 }
 
 // Help, version and a wrong command line need no window and no display.
@@ -66,6 +70,10 @@ int WithoutWindows(int argc, char** argv, const app::CommandLine& line, const ap
     }
     if (line.mode == Mode::Version) {
         std::printf("pagelux %s\n", PAGELUX_VERSION);
+        return 0;
+    }
+    if (line.mode == Mode::SizeList) {
+        std::fputs(app::DeviceSizeList().c_str(), stdout);
         return 0;
     }
     std::fputs(app::HelpText().toLocal8Bit().constData(), stdout);
@@ -90,7 +98,8 @@ int main(int argc, char** argv) {
     const QStringList arguments = app::DecodeArguments(argc, argv);
     app::CommandLine line;
     const app::CommandLineError error = app::ParseCommandLine(arguments, line);
-    if (error || line.mode == Mode::Help || line.mode == Mode::Version) return WithoutWindows(argc, argv, line, error);
+    if (error || line.mode == Mode::Help || line.mode == Mode::Version || line.mode == Mode::SizeList)
+        return WithoutWindows(argc, argv, line, error);
 
     if (line.mode == Mode::Convert) qtDefaultHandler = qInstallMessageHandler(QuietQtMessages);
     if (!HasDisplay() && std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -21,6 +21,8 @@ struct WindowFixture {
     QList<QUrl> openedUrls;
 
     void Create() {
+        // The program's preferences go to a folder of the test's own.
+        qputenv("XDG_CONFIG_HOME", dir.filePath("xdg").toUtf8());
         app::ShowError = [this](const QString& m) { errors.append(m); };
         Form1 = new TForm1;
         Form2 = new TForm2;

@@ -1,4 +1,5 @@
 #include "PageConversion.h"
+#include "PagePalette.h"
 
 #include "gif/GIFImage.h"
 
@@ -49,7 +50,7 @@ void PageConversion::Encode(const QImage& image) {
         }
     }
     gif::TGIFImage gif;
-    gif.Assign(&bitmap_);
+    AssignPage(gif, bitmap_, engine_.Look().Options.Palette);
     file_.Clear();
     gif.SaveToStream(file_);
 }

@@ -1,4 +1,5 @@
 #include "PageEngine.h"
+#include "PageDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -107,6 +108,8 @@ PageEngine::PageEngine(const QTextDocument& document, const PageLook& look, QSiz
 
 PageEngine::PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize)
     : look_(look), size_(pageSize), document_(std::move(document)) {
+    CheckPageOptions(look_.Options, size_.width(), size_.height());
+    ApplyPageOptions(*document_, look_.Options);
     // Premultiplied alpha keeps glyphs grey-scale antialiased on every platform.
     image_ = QImage(size_, QImage::Format_ARGB32_Premultiplied);
     image_.setDotsPerMeterX(kDotsPerMeter);
@@ -127,8 +130,9 @@ void PageEngine::LayOut() {
     QTextOption option = d.defaultTextOption();
     option.setWrapMode(look_.Wrap);
     d.setDefaultTextOption(option);
-    // The editor is frameless with no scroll bar: its text area is the page width.
-    d.setTextWidth(size_.width());
+    // The editor is frameless with no scroll bar: its text area is the page
+    // width, less the margins asked for.
+    d.setTextWidth(TextArea().width());
     d.documentLayout()->documentSize();  // the whole layout now, not from a timer later
 }
 
@@ -138,7 +142,7 @@ void PageEngine::LayOut() {
 void PageEngine::Paginate() {
     const QTextDocument& d = *document_;
     QAbstractTextDocumentLayout* layout = d.documentLayout();
-    const int height = size_.height();
+    const int height = TextArea().height();
     pages_.clear();
     PageSpan page;
     bool pageHasText = false, breakPending = false;
@@ -181,12 +185,19 @@ void PageEngine::Paginate() {
     close(std::max(page.FirstPosition, d.characterCount() - 1), height);
 }
 
+QRect PageEngine::TextArea() const {
+    const int margin = look_.Options.Margin;
+    return QRect(QPoint(0, 0), size_).adjusted(margin, margin, -margin, -margin);
+}
+
 const QImage& PageEngine::Render(int index) {
     const PageSpan& page = Page(index);
     image_.fill(look_.Background);
     QPainter painter(&image_);
-    const QRectF clip(0, page.Top, size_.width(), page.Height);
-    painter.translate(0, -page.Top);
+    if (look_.Options.Crisp) painter.setRenderHint(QPainter::TextAntialiasing, false);
+    const QRect area = TextArea();
+    const QRectF clip(0, page.Top, area.width(), page.Height);
+    painter.translate(area.left(), area.top() - page.Top);
     painter.setClipRect(clip);
     QAbstractTextDocumentLayout::PaintContext context;
     context.cursorPosition = -1;  // no caret, and no selection either

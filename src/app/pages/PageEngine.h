@@ -23,8 +23,10 @@ struct PageSpan {
 
 class PageEngine {
 public:
-    // Takes the document as it is now (a copy, so later edits do not reach
-    // the pages) and lays it out.
+    // Takes the document as it is now (a copy: later edits do not reach the
+    // pages, and the page options never reach the caller's document) and
+    // lays it out. Raises an error when the options do not fit the page
+    // (CheckPageOptions) or hyphenation finds no dictionary.
     PageEngine(const QTextDocument& document, const PageLook& look, QSize pageSize);
     // Takes over a document made for this conversion alone (no copy).
     PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize);
@@ -37,6 +39,9 @@ public:
     const std::vector<PageSpan>& Pages() const { return pages_; }
     QSize PageSize() const { return size_; }
     const QTextDocument& Document() const { return *document_; }
+    const PageLook& Look() const { return look_; }
+    // Where the text goes on every page: the page less its margins.
+    QRect TextArea() const;
 
     // The page's pixels, exactly the page size, opaque. The image is the
     // engine's own and is drawn over by the next call.

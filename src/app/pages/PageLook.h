@@ -1,8 +1,9 @@
 // How a page looks apart from its text: what the editor shows around and
 // under the document. One place, so the window and the batch mode start from
-// the same look, and later page options (margins, spacing, palettes) have a
-// home.
+// the same look; the page options asked for ride along with it.
 #pragma once
+
+#include "PageOptions.h"
 
 #include <QColor>
 #include <QFont>
@@ -13,6 +14,7 @@ struct PageLook {
     QColor Text = Qt::black;        // text without a colour of its own
     QFont DefaultFont;              // the editor's default font
     QTextOption::WrapMode Wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;  // as the editor wraps
+    PageOptions Options;            // palette, crisp text, margins, spacing, hyphenation
 
     // The editor's look at start-up: Tahoma, 16 pixels, black on white.
     static PageLook Editor() {

@@ -3,11 +3,13 @@
 #include "Application.h"
 #include "documents/Documents.h"
 #include "pages/ConversionSettings.h"
+#include "pages/PageBook.h"
 #include "pages/PageConversion.h"
 #include "pages/PageEngine.h"
 #include "pages/PageFiles.h"
 #include "pages/PageLook.h"
 #include "ConfigFile.h"
+#include "Preferences.h"
 #include "SettingsWindow.h"
 
 #include <QApplication>
@@ -169,6 +171,7 @@ void TForm1::ConvertPages() {
     PageLook look = PageLook::Editor();
     look.Background = RichEdit1->Color();
     look.Text = RichEdit1->palette().color(QPalette::Text);
+    look.Options = PagePreferences.Page;
     engine_ = std::make_unique<PageEngine>(*RichEdit1->document(), look,
                                            QSize(settings.PageWidth, settings.PageHeight));
     try {
@@ -178,6 +181,7 @@ void TForm1::ConvertPages() {
         throw;
     }
     stopRequested_ = false;
+    book_ = PagePreferences.WriteBook ? std::make_unique<PageBook>() : nullptr;
     struct EndGuard {
         TForm1* window;
         ~EndGuard() { window->EndConversion(); }
@@ -195,6 +199,7 @@ void TForm1::AdvGlowButton7Click() {
     PageConversion& conversion = *conversion_;
     while (!conversion.Done() && !stopRequested_) {
         const std::string path = conversion.WriteNext();
+        if (book_ && !conversion.Done()) book_->Add(path);  // not the closing repeat
         PageView1->SetPage(conversion.LastPage());
         PageView1->repaint();
         emit PageWritten(QString::fromStdString(path), conversion.Written(), conversion.FileCount());
@@ -203,6 +208,8 @@ void TForm1::AdvGlowButton7Click() {
         // commands that change the text or the settings are disabled.
         QCoreApplication::processEvents();
     }
+    // A stopped conversion leaves no book: it would pass for the whole text.
+    if (book_ && conversion.Done()) book_->Write(PageBookPath());
 }
 
 // Also after an error: the window gets its tool bars back and the pages
@@ -212,6 +219,7 @@ void TForm1::EndConversion() {
     const bool stopped = conversion_ != nullptr && !conversion_->Done();
     conversion_.reset();
     engine_.reset();
+    book_.reset();
     stopRequested_ = false;
     RichEdit1->setReadOnly(false);
     SetCommandsEnabled(true);

@@ -21,6 +21,7 @@
 
 class PageEngine;
 class PageConversion;
+class PageBook;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -169,6 +170,7 @@ private:
     // Destroyed conversion first, then the engine it reads.
     std::unique_ptr<PageEngine> engine_;
     std::unique_ptr<PageConversion> conversion_;
+    std::unique_ptr<PageBook> book_;  // the pages so far, when a CBZ is asked for
     bool stopRequested_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include "ConfigFile.h"
 #include "pages/ConversionSettings.h"
 #include "MainWindow.h"
+#include "Preferences.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -81,6 +82,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixe
     Memo1->setPlainText("[config]");
     LabelPages = Place(new QLabel(this), "LabelPages", 16, 331, 241, 14);
     RadioButton1->setChecked(true);
+    BuildSecondPage();
 
     setTabOrder(RadioButton1, RadioButton2);
     setTabOrder(RadioButton2, RadioButton3);
@@ -128,6 +130,89 @@ void TForm2::FitTexts() {
     AdvDirectoryEdit1->resize(width() - 31, AdvDirectoryEdit1->height());
 }
 
+void TForm2::BuildSecondPage() {
+    Panel1 = Place(new QWidget(this), "Panel1", 0, 0, width(), 244);
+    Panel1->setAutoFillBackground(true);
+    Panel1->hide();
+    auto label = [this](const QString& text) { return new QLabel(text, Panel1); };
+    Place(label(tr("Дополнительно:")), "Label8", 16, 16);
+    Place(label(tr("Устройство:")), "Label9", 16, 48);
+    ComboBox1 = Place(new QComboBox(Panel1), "ComboBox1", 104, 45, 153, 22);
+    ComboBox1->addItem(tr("Не выбрано"));
+    for (const DeviceSize& size : DeviceSizes())
+        ComboBox1->addItem(QString::fromStdString(size.Name) + QString(" (%1 x %2)").arg(size.Width).arg(size.Height),
+                           QString::fromStdString(size.Name));
+    Place(label(tr("Палитра:")), "Label10", 16, 76);
+    ComboBox2 = Place(new QComboBox(Panel1), "ComboBox2", 104, 73, 153, 22);
+    for (const char* name : {QT_TR_NOOP("216 цветов"), QT_TR_NOOP("256 оттенков серого"), QT_TR_NOOP("16 оттенков серого"),
+                             QT_TR_NOOP("4 оттенка серого"), QT_TR_NOOP("Чёрно-белая")})
+        ComboBox2->addItem(tr(name));
+    Place(label(tr("Поля:")), "Label11", 16, 104);
+    SpinBox1 = Place(new QSpinBox(Panel1), "SpinBox1", 104, 101, 57, 22);
+    SpinBox1->setRange(0, 32767);
+    Place(label(tr("пикс.")), "Label12", 168, 104);
+    Place(label(tr("Интервал:")), "Label13", 16, 132);
+    SpinBox2 = Place(new QSpinBox(Panel1), "SpinBox2", 104, 129, 57, 22);
+    SpinBox2->setRange(kMinSpacing, kMaxSpacing);
+    SpinBox2->setSingleStep(10);
+    SpinBox2->setValue(100);
+    Place(label("%"), "Label14", 168, 132);
+    CheckBox1 = Place(new QCheckBox(tr("Чёткий текст без сглаживания"), Panel1), "CheckBox1", 16, 160,
+                      241, 17);
+    CheckBox2 = Place(new QCheckBox(tr("Переносы слов"), Panel1), "CheckBox2", 16, 184, 241, 17);
+    CheckBox3 = Place(new QCheckBox(tr("Книга CBZ из страниц"), Panel1), "CheckBox3", 16, 208, 241, 17);
+    AdvGlowButton4 = Place(new QPushButton(tr("Дополнительно"), this), "AdvGlowButton4", 150, 12, 107, 22);
+    AdvGlowButton4->setCheckable(true);
+    AdvGlowButton4->raise();
+    connect(AdvGlowButton4, &QPushButton::toggled, this, &TForm2::AdvGlowButton4Click);
+    connect(ComboBox1, &QComboBox::activated, this, &TForm2::ComboBox1Change);
+}
+
+void TForm2::AdvGlowButton4Click(bool checked) {
+    Panel1->setVisible(checked);
+    AdvGlowButton4->setText(checked ? tr("Основные") : tr("Дополнительно"));
+}
+
+void TForm2::ComboBox1Change(int index) {
+    const std::optional<DeviceSize> size = DeviceSizeNamed(ComboBox1->itemData(index).toString().toStdString());
+    if (!size) return;
+    RadioButton3->setChecked(true);
+    AdvSpinEdit1->setValue(size->Width);
+    AdvSpinEdit2->setValue(size->Height);
+}
+
+// The device size shows as chosen only while the custom size still is that size.
+void TForm2::ShowPreferences() {
+    const TPagePreferences p = LoadPreferences();
+    PagePreferences = p;
+    ComboBox2->setCurrentIndex(int(p.Page.Palette));
+    SpinBox1->setValue(p.Page.Margin);
+    SpinBox2->setValue(p.Page.Spacing);
+    CheckBox1->setChecked(p.Page.Crisp);
+    CheckBox2->setChecked(p.Page.Hyphenate);
+    CheckBox3->setChecked(p.WriteBook);
+    const std::optional<DeviceSize> size = DeviceSizeNamed(p.SizeName.toStdString());
+    const bool same = size && RadioButton3->isChecked() && AdvSpinEdit1->value() == size->Width &&
+                      AdvSpinEdit2->value() == size->Height;
+    ComboBox1->setCurrentIndex(same ? std::max(0, ComboBox1->findData(p.SizeName)) : 0);
+}
+
+void TForm2::ApplyPreferences() {
+    TPagePreferences p;
+    p.Page.Palette = PagePalette(std::clamp(ComboBox2->currentIndex(), 0, int(PaletteNames().size()) - 1));
+    p.Page.Margin = SpinBox1->value();
+    p.Page.Spacing = SpinBox2->value();
+    p.Page.Crisp = CheckBox1->isChecked();
+    p.Page.Hyphenate = CheckBox2->isChecked();
+    p.WriteBook = CheckBox3->isChecked();
+    const std::optional<DeviceSize> size = DeviceSizeNamed(ComboBox1->currentData().toString().toStdString());
+    if (size && RadioButton3->isChecked() && AdvSpinEdit1->value() == size->Width &&
+        AdvSpinEdit2->value() == size->Height)
+        p.SizeName = QString::fromStdString(size->Name);
+    PagePreferences = p;
+    SavePreferences(p);
+}
+
 void TForm2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
@@ -146,6 +231,10 @@ void TForm2::SetMemoLines(const QStringList& lines) { Memo1->setPlainText(lines.
 void TForm2::FormShow() {
     // Where the settings go depends on the installation: say so.
     AdvGlowButton2->setToolTip(tr("Saves the page size, series name and folder in %1").arg(ConfigPath()));
+    struct ShowPreferencesAfter {  // after the size fields, also when config.ini cannot be read
+        TForm2* form;
+        ~ShowPreferencesAfter() { form->ShowPreferences(); }
+    } preferences{this};
     SetMemoLines(app::ReadConfigLines(configPath_));
     const QStringList lines = MemoLines();
     auto line = [&](int i) { return i < lines.size() ? lines[i] : QString(); };
@@ -183,6 +272,7 @@ void TForm2::AdvGlowButton2Click() {
     ConversionSettings.SeriesName = Edit1->text().toStdString();
     ConversionSettings.SaveFolder = AdvDirectoryEdit1->Text().toStdString();
     ConversionSettings.PageDelayMs = AdvSpinEdit3->value();
+    ApplyPreferences();
 }
 
 void TForm2::AdvGlowButton1Click() {

@@ -2,6 +2,8 @@
 // conversion, kept in config.ini (see ChooseConfigPath); Apply and Convert.
 #pragma once
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -38,6 +40,18 @@ public:
     QPlainTextEdit* Memo1;        // the lines of config.ini
     QLabel* LabelPages;           // "Страница N из M" while converting, the count after
 
+    // The second page, «Дополнительно», over the upper part of the first
+    // (whose controls keep their places); the speed and the buttons stay in view.
+    QPushButton* AdvGlowButton4;  // switches between the two pages
+    QWidget* Panel1;              // the second page
+    QComboBox* ComboBox1;         // device sizes; choosing one sets the custom size
+    QComboBox* ComboBox2;         // page palette, in PagePalette's order
+    QSpinBox* SpinBox1;           // margin, pixels
+    QSpinBox* SpinBox2;           // line spacing, percent
+    QCheckBox* CheckBox1;         // crisp text
+    QCheckBox* CheckBox2;         // hyphenation
+    QCheckBox* CheckBox3;         // a CBZ of the pages
+
     // Loads config.ini into the controls; runs each time the window is shown.
     void FormShow();
     // Apply: writes config.ini and fills the conversion settings.
@@ -51,6 +65,10 @@ public:
     void AdvGlowButton3Click();
     // Esc: Stop while a conversion runs, else hides the window.
     void EscapePressed();
+    // Shows the second page (checked) or the first.
+    void AdvGlowButton4Click(bool checked);
+    // A device size chosen: the custom size fields take it.
+    void ComboBox1Change(int index);
     void ShowConversionStarted(int files);
     void ShowPagesWritten(int pages, int files);
     void ShowConversionEnded(int pages, bool stopped);
@@ -63,6 +81,9 @@ private:
     QStringList MemoLines() const;
     void SetMemoLines(const QStringList& lines);
     void SetConverting(bool on);
+    void BuildSecondPage();
+    void ShowPreferences();
+    void ApplyPreferences();
     QString configPath_;
     bool centred_ = false;
 };

@@ -1,0 +1,45 @@
+#include "PageOptions.h"
+
+#include "platform/Exceptions.h"
+
+#include <algorithm>
+
+const std::vector<std::string>& PaletteNames() {
+    static const std::vector<std::string> names{"cube216", "gray256", "gray16", "gray4", "bw"};
+    return names;
+}
+
+std::optional<PagePalette> PaletteNamed(const std::string& name) {
+    const auto& names = PaletteNames();
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end()) return std::nullopt;
+    return PagePalette(found - names.begin());
+}
+
+std::string NameOf(PagePalette palette) { return PaletteNames().at(size_t(palette)); }
+
+void CheckPageOptions(const PageOptions& options, int pageWidth, int pageHeight) {
+    const int side = std::min(pageWidth, pageHeight);
+    if (options.Margin < 0 || int64_t(options.Margin) * 2 >= side)
+        throw platform::Exception("The margin must be at least 0 and below " + std::to_string((side + 1) / 2) +
+                                  " pixels on a " + std::to_string(pageWidth) + " x " + std::to_string(pageHeight) +
+                                  " page");
+    if (options.Spacing < kMinSpacing || options.Spacing > kMaxSpacing)
+        throw platform::Exception("The line spacing must be between " + std::to_string(kMinSpacing) + " and " +
+                                  std::to_string(kMaxSpacing) + " percent");
+}
+
+const std::vector<DeviceSize>& DeviceSizes() {
+    static const std::vector<DeviceSize> sizes{
+        {"qvga", 240, 320},     {"viewer", 226, 218}, {"qvga-landscape", 320, 240}, {"hvga", 320, 480},
+        {"wvga", 480, 800},     {"eink6", 600, 800},  {"eink6-hd", 758, 1024},      {"eink7", 1072, 1448},
+        {"square", 1080, 1080}, {"portrait", 1080, 1350},
+    };
+    return sizes;
+}
+
+std::optional<DeviceSize> DeviceSizeNamed(const std::string& name) {
+    for (const DeviceSize& size : DeviceSizes())
+        if (size.Name == name) return size;
+    return std::nullopt;
+}
