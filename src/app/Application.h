@@ -24,6 +24,13 @@ extern std::function<void(const QString&)> ShowError;
 // to ShowError, and the program goes on.
 void RunHandler(const std::function<void()>& handler);
 
+// A slot that runs the window's handler through RunHandler:
+// connect(button, &QPushButton::clicked, this, Guarded(this, &TForm2::AdvGlowButton2Click)).
+template <typename Window>
+auto Guarded(Window* window, void (Window::*handler)()) {
+    return [window, handler] { RunHandler([window, handler] { (window->*handler)(); }); };
+}
+
 // The exception's message in the user's language (see TranslateMessage).
 QString MessageOf(const std::exception& error);
 

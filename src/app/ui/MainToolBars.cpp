@@ -29,7 +29,7 @@ void TForm1::BuildActions() {
         addAction(a);  // the shortcut works wherever the focus is in the window
         if (handler != nullptr)
             connect(a, &QAction::triggered, this,
-                    [this, handler] { app::RunHandler([this, handler] { (this->*handler)(); }); });
+                    app::Guarded(this, handler));
         return a;
     };
     OpenAction = action("document-open", tr("Open"), QKeySequence::Open, false, &TForm1::AdvGlowButton8Click);
@@ -58,7 +58,7 @@ void TForm1::BuildActions() {
     OpenPageFolderAction->setObjectName("folder-open");
     OpenPageFolderAction->setToolTip(tr("Show the folder of the pages just written in the file manager"));
     OpenPageFolderAction->setEnabled(false);
-    connect(OpenPageFolderAction, &QAction::triggered, this, [this] { app::RunHandler([this] { OpenPageFolder(); }); });
+    connect(OpenPageFolderAction, &QAction::triggered, this, app::Guarded(this, &TForm1::OpenPageFolder));
 }
 
 void TForm1::BuildToolBars() {
@@ -86,7 +86,7 @@ void TForm1::BuildToolBars() {
     AdvGlowButton7 = new TAdvGlowButton("AdvGlowButton7", QIcon(), QString(), AdvToolBar1);
     AdvGlowButton7->hide();
     connect(AdvGlowButton7, &QToolButton::clicked, this,
-            [this] { app::RunHandler([this] { AdvGlowButton7Click(); }); });
+            app::Guarded(this, &TForm1::AdvGlowButton7Click));
 
     AdvToolBar2 = toolbar("AdvToolBar2", "Untitled", 92);
     AdvFontSelector1 = new QFontComboBox(AdvToolBar2);
@@ -97,7 +97,7 @@ void TForm1::BuildToolBars() {
     AdvFontSelector1->setToolTip(tr("Font"));
     AdvToolBar2->addWidget(AdvFontSelector1);
     connect(AdvFontSelector1, &QFontComboBox::textActivated, this,
-            [this] { app::RunHandler([this] { AdvFontSelector1Select(); }); });
+            app::Guarded(this, &TForm1::AdvFontSelector1Select));
     AdvOfficeFontSizeSelector1 = new QComboBox(AdvToolBar2);
     AdvOfficeFontSizeSelector1->setObjectName("AdvOfficeFontSizeSelector1");
     AdvOfficeFontSizeSelector1->setFixedWidth(42);
@@ -108,7 +108,7 @@ void TForm1::BuildToolBars() {
     AdvOfficeFontSizeSelector1->setCurrentText("12");
     AdvToolBar2->addWidget(AdvOfficeFontSizeSelector1);
     connect(AdvOfficeFontSizeSelector1, &QComboBox::textActivated, this,
-            [this] { app::RunHandler([this] { AdvOfficeFontSizeSelector1Select(); }); });
+            app::Guarded(this, &TForm1::AdvOfficeFontSizeSelector1Select));
     AdvToolBar2->addSeparator()->setObjectName("AdvToolBarSeparator3");
     AdvGlowButton2 = button(AdvToolBar2, "AdvGlowButton2", BoldAction);
     AdvGlowButton3 = button(AdvToolBar2, "AdvGlowButton3", ItalicAction);
@@ -119,15 +119,15 @@ void TForm1::BuildToolBars() {
     AdvGlowButton4 = button(AdvToolBar2, "AdvGlowButton4", AlignRightAction);
     AdvToolBar2->addSeparator()->setObjectName("AdvToolBarSeparator1");
     AdvOfficeColorSelector1 =
-        new TAdvOfficeColorSelector("AdvOfficeColorSelector1", tr("Background colour"), Qt::white, AdvToolBar2);
+        new TAdvOfficeColorSelector("AdvOfficeColorSelector1", "format-fill-color", tr("Background colour"), Qt::white, AdvToolBar2);
     AdvToolBar2->addWidget(AdvOfficeColorSelector1);
     connect(AdvOfficeColorSelector1, &TAdvOfficeColorSelector::SelectColor, this,
-            [this] { app::RunHandler([this] { AdvOfficeColorSelector1SelectColor(); }); });
+            app::Guarded(this, &TForm1::AdvOfficeColorSelector1SelectColor));
     AdvOfficeColorSelector2 =
-        new TAdvOfficeColorSelector("AdvOfficeColorSelector2", tr("Text colour"), Qt::black, AdvToolBar2);
+        new TAdvOfficeColorSelector("AdvOfficeColorSelector2", "format-text-color", tr("Text colour"), Qt::black, AdvToolBar2);
     AdvToolBar2->addWidget(AdvOfficeColorSelector2);
     connect(AdvOfficeColorSelector2, &TAdvOfficeColorSelector::SelectColor, this,
-            [this] { app::RunHandler([this] { AdvOfficeColorSelector2SelectColor(); }); });
+            app::Guarded(this, &TForm1::AdvOfficeColorSelector2SelectColor));
 
     AdvToolBar3 = toolbar("AdvToolBar3", QString(), 485);
     AdvGlowButton11 = button(AdvToolBar3, "AdvGlowButton11", SettingsAction);

@@ -105,10 +105,10 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixe
     }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &TForm2::EscapePressed);
-    connect(AdvGlowButton3, &QPushButton::clicked, this, [this] { app::RunHandler([this] { AdvGlowButton3Click(); }); });
+    connect(AdvGlowButton3, &QPushButton::clicked, this, app::Guarded(this, &TForm2::AdvGlowButton3Click));
 
-    connect(AdvGlowButton2, &QPushButton::clicked, this, [this] { app::RunHandler([this] { AdvGlowButton2Click(); }); });
-    connect(AdvGlowButton1, &QPushButton::clicked, this, [this] { app::RunHandler([this] { AdvGlowButton1Click(); }); });
+    connect(AdvGlowButton2, &QPushButton::clicked, this, app::Guarded(this, &TForm2::AdvGlowButton2Click));
+    connect(AdvGlowButton1, &QPushButton::clicked, this, app::Guarded(this, &TForm2::AdvGlowButton1Click));
 }
 
 // The size and speed rows follow their captions, whose length depends on the

@@ -58,9 +58,9 @@ TAdvGlowButton::TAdvGlowButton(const QString& name, const QIcon& icon, const QSt
 
 // ---- colour selector --------------------------------------------------------------
 
-TAdvOfficeColorSelector::TAdvOfficeColorSelector(const QString& name, const QString& tip, const QColor& automatic,
-                                                 QWidget* parent)
-    : QToolButton(parent), selected_(automatic), automatic_(automatic) {
+TAdvOfficeColorSelector::TAdvOfficeColorSelector(const QString& name, const QString& iconName, const QString& tip,
+                                                 const QColor& automatic, QWidget* parent)
+    : QToolButton(parent), iconName_(iconName), selected_(automatic), automatic_(automatic) {
     setObjectName(name);
     setToolTip(tip);
     setFixedSize(22, 22);
@@ -108,7 +108,7 @@ void TAdvOfficeColorSelector::Select(const QColor& color) {
 
 // The picture of the selector's role with the chosen colour as a bar below.
 void TAdvOfficeColorSelector::UpdateSwatch() {
-    const QIcon role = ThemeIcon(objectName().endsWith('2') ? "format-text-color" : "format-fill-color");
+    const QIcon role = ThemeIcon(iconName_);
     QIcon icon;
     for (const int size : {16, 32}) {
         QPixmap pixmap = role.pixmap(size, size);

@@ -39,11 +39,12 @@ public:
 };
 
 // A colour picker: a palette of colours, "Automatic", and a custom colour.
+// Its picture is the icon theme's `iconName` with the chosen colour below.
 class TAdvOfficeColorSelector : public QToolButton {
     Q_OBJECT
 public:
-    TAdvOfficeColorSelector(const QString& name, const QString& tip, const QColor& automatic,
-                            QWidget* parent = nullptr);
+    TAdvOfficeColorSelector(const QString& name, const QString& iconName, const QString& tip,
+                            const QColor& automatic, QWidget* parent = nullptr);
     QColor SelectedColor() const { return selected_; }
     // Chooses a colour as the menu does, and reports it.
     void Select(const QColor& color);
@@ -54,6 +55,7 @@ signals:
 
 private:
     void UpdateSwatch();
+    QString iconName_;
     QColor selected_;
     QColor automatic_;
 };
