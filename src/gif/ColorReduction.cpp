@@ -14,36 +14,6 @@ using platform::TPaletteEntry;
 
 // ---- lookups ----------------------------------------------------------------------
 
-TNetscapeColorLookup::TNetscapeColorLookup(HPALETTE palette) : TColorLookup(palette) { ColorCount = 216; }
-
-uint8_t TNetscapeColorLookup::MapColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-                                       uint8_t& outGreen, uint8_t& outBlue) {
-    const int r = (red + 3) / 51, g = (green + 3) / 51, b = (blue + 3) / 51;
-    outRed = uint8_t(51 * r);
-    outGreen = uint8_t(51 * g);
-    outBlue = uint8_t(51 * b);
-    return uint8_t(36 * r + 6 * g + b);
-}
-
-TGrayScaleLookup::TGrayScaleLookup(HPALETTE palette) : TColorLookup(palette) { ColorCount = 256; }
-
-uint8_t TGrayScaleLookup::MapColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
-                                   uint8_t& outBlue) {
-    const uint8_t i = uint8_t((77 * red + 150 * green + 29 * blue) >> 8);
-    outRed = outGreen = outBlue = i;
-    return i;
-}
-
-TMonochromeLookup::TMonochromeLookup(HPALETTE palette) : TColorLookup(palette) { ColorCount = 2; }
-
-uint8_t TMonochromeLookup::MapColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-                                    uint8_t& outGreen, uint8_t& outBlue) {
-    const int s = 77 * red + 150 * green + 29 * blue;
-    const bool white = s > 32512;
-    outRed = outGreen = outBlue = white ? 255 : 0;
-    return white ? 1 : 0;
-}
-
 TSlowColorLookup::TSlowColorLookup(HPALETTE palette) : TColorLookup(palette), palette_(palette) {
     const unsigned n = platform::GetPaletteEntries(palette, 0, 0, nullptr);
     if (n == 0) return;
@@ -52,23 +22,41 @@ TSlowColorLookup::TSlowColorLookup(HPALETTE palette) : TColorLookup(palette), pa
     entries_.resize(size_t(ColorCount));
 }
 
-uint8_t TSlowColorLookup::MapColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-                                   uint8_t& outGreen, uint8_t& outBlue) {
-    const uint32_t index = platform::GetNearestPaletteIndex(palette_, red + 256u * green + 65536u * blue);
+uint8_t TSlowColorLookup::Map(Rgb8 color, Rgb8& chosen) const {
+    const uint32_t index =
+        platform::GetNearestPaletteIndex(palette_, color.Red + 256u * color.Green + 65536u * color.Blue);
     const TPaletteEntry& e = entries_[index < entries_.size() ? index : 0];
-    outRed = e.peRed;
-    outGreen = e.peGreen;
-    outBlue = e.peBlue;
+    chosen = Rgb8{e.peRed, e.peGreen, e.peBlue};
     return uint8_t(index);
 }
 
 // ---- dither engine ----------------------------------------------------------------
 
-uint8_t TDitherEngine::DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
-                                   uint8_t& outBlue) {
-    const uint8_t index = Lookup.MapColor(red, green, blue, outRed, outGreen, outBlue);
+TDitherEngine::TDitherEngine(int width, TColorLookup& lookup) : Lookup(lookup), Width(width) {
+    if (dynamic_cast<TNetscapeColorLookup*>(&lookup) != nullptr)
+        kind_ = LookupKind::Cube;
+    else if (dynamic_cast<TGrayScaleLookup*>(&lookup) != nullptr)
+        kind_ = LookupKind::Gray;
+    else if (dynamic_cast<TMonochromeLookup*>(&lookup) != nullptr)
+        kind_ = LookupKind::Mono;
+    else if (dynamic_cast<TSlowColorLookup*>(&lookup) != nullptr)
+        kind_ = LookupKind::Slow;
+    else
+        kind_ = LookupKind::Other;
+}
+
+uint8_t TDitherEngine::DitherPixel(Rgb8 color, Rgb8& chosen) {
+    const uint8_t index = Lookup.MapColor(color, chosen);
     AdvanceColumn();
     return index;
+}
+
+void TDitherEngine::DitherRow(const uint8_t* source, uint8_t* destination) {
+    WithLookup([&](auto& lookup) {
+        Rgb8 chosen;
+        for (; Column >= 0 && Column < Width; AdvanceColumn())
+            destination[Column] = lookup.Map(SourcePixel(source, Column), chosen);
+    });
 }
 
 void TDitherEngine::NextRow() {
@@ -200,16 +188,8 @@ std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, ui
     if (!ditherer) return result;
     writer = std::make_unique<TDIBWriter>(*result, platform::pf8bit, width, height, used);
 
-    uint8_t scratchR, scratchG, scratchB;
     for (int y = 0; y < height; ++y) {
-        const uint8_t* src = reader->RowAddress(y);
-        uint8_t* dst = writer->RowAddress(y);
-        int s = 3 * ditherer->Column, d = ditherer->Column;
-        while (ditherer->Column >= 0 && ditherer->Column < width) {
-            dst[d] = ditherer->DitherPixel(src[s + 2], src[s + 1], src[s], scratchR, scratchG, scratchB);
-            s += 3 * ditherer->Direction;
-            d += ditherer->Direction;
-        }
+        ditherer->DitherRow(reader->RowAddress(y), writer->RowAddress(y));
         ditherer->NextRow();
     }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace gif {
 
@@ -92,11 +93,15 @@ void TDIBWriter::CommitToBitmap() {
     uint8_t fileHeader[14] = {'B', 'M'};
     Put32(fileHeader + 2, total);
     Put32(fileHeader + 10, 14 + InfoSize);
+    // Assembled in one buffer of the final size: an image of many megabytes
+    // is copied once, not grown and copied again.
+    std::vector<uint8_t> file;
+    file.reserve(total);
+    file.insert(file.end(), fileHeader, fileHeader + 14);
+    file.insert(file.end(), InfoBlock.get(), InfoBlock.get() + InfoSize);
+    file.insert(file.end(), PixelBlock.get(), PixelBlock.get() + PixelBlockSize);
     platform::TMemoryStream stream;
-    stream.WriteBuffer(fileHeader, 14);
-    stream.WriteBuffer(InfoBlock.get(), InfoSize);
-    stream.WriteBuffer(PixelBlock.get(), PixelBlockSize);
-    stream.SetPosition(0);
+    stream.LoadFromBytes(std::move(file));
     TargetBitmap.LoadFromStream(stream);
 }
 

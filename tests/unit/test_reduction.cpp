@@ -31,12 +31,12 @@ TEST(ColorCube, ExamplesAndLevelBoundaries) {
     const std::vector<uint8_t> indexes = Reduce(colors, ColorCube216);
     for (size_t i = 0; i < colors.size(); ++i) EXPECT_EQ(indexes[i], table[i].second) << i;
 
-    uint8_t r, g, b;
+    Rgb8 chosen;
     TNetscapeColorLookup cube(nullptr);
-    EXPECT_EQ(cube.MapColor(192, 192, 192, r, g, b), 129);
-    EXPECT_EQ(r, 153);
-    EXPECT_EQ(cube.MapColor(236, 233, 216, r, g, b), 172);
-    EXPECT_EQ(b, 204);
+    EXPECT_EQ(cube.MapColor(Rgb8{192, 192, 192}, chosen), 129);
+    EXPECT_EQ(chosen.Red, 153);
+    EXPECT_EQ(cube.MapColor(Rgb8{236, 233, 216}, chosen), 172);
+    EXPECT_EQ(chosen.Blue, 204);
 }
 
 TEST(ColorCube, ResultTableIsTheCubeThenBlack) {
@@ -103,13 +103,13 @@ TEST(Reduction, CustomPaletteIsCopiedAndUsed) {
 TEST(DitherEngine, RowsAlternateDirectionEvenOnePixelWide) {
     TNetscapeColorLookup lookup(nullptr);
     TDitherEngine engine(1, lookup);
-    uint8_t r, g, b;
-    EXPECT_EQ(engine.DitherPixel(255, 255, 255, r, g, b), 215);
+    Rgb8 chosen;
+    EXPECT_EQ(engine.DitherPixel(Rgb8{255, 255, 255}, chosen), 215);
     EXPECT_EQ(engine.Column, 1);
     engine.NextRow();
     EXPECT_EQ(engine.Direction, -1);
     EXPECT_EQ(engine.Column, 0);
-    engine.DitherPixel(0, 0, 0, r, g, b);
+    engine.DitherPixel(Rgb8{0, 0, 0}, chosen);
     EXPECT_EQ(engine.Column, -1);
     engine.NextRow();
     EXPECT_EQ(engine.Direction, 1);
@@ -126,9 +126,9 @@ TEST(SlowLookup, CountsThePaletteAndIsUnusableWithout) {
     EXPECT_EQ(none.ColorCount, 0);
     TSlowColorLookup stock(platform::GetStockObject(platform::DEFAULT_PALETTE));
     EXPECT_EQ(stock.ColorCount, 20);
-    uint8_t r, g, b;
-    EXPECT_EQ(stock.MapColor(250, 250, 250, r, g, b), 19);
-    EXPECT_EQ(r, 255);
+    Rgb8 chosen;
+    EXPECT_EQ(stock.MapColor(Rgb8{250, 250, 250}, chosen), 19);
+    EXPECT_EQ(chosen.Red, 255);
 }
 
 TEST(Reduction, AnExceptionOnTheWayPassesOnAndLeaksNothing) {
