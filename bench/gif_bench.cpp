@@ -53,7 +53,7 @@ Frame RandomFrame(int width, int height, int colors) {
 
 Frame FlatFrame(int width, int height) { return Frame{width, height, 256, std::vector<uint8_t>(size_t(width) * size_t(height), 215)}; }
 
-std::unique_ptr<gif::TGIFImage> ImageOf(const Frame& f, uint8_t encoder) {
+std::unique_ptr<gif::TGIFImage> ImageOf(const Frame& f, gif::TGIFEncoderKind encoder) {
     auto image = std::make_unique<gif::TGIFImage>();
     auto frame = std::make_unique<gif::TGIFSubImage>(image.get());
     frame->Place(0, 0, f.width, f.height);
@@ -64,7 +64,7 @@ std::unique_ptr<gif::TGIFImage> ImageOf(const Frame& f, uint8_t encoder) {
     return image;
 }
 
-void Ours(benchmark::State& state, const Frame& f, uint8_t encoder) {
+void Ours(benchmark::State& state, const Frame& f, gif::TGIFEncoderKind encoder) {
     auto image = ImageOf(f, encoder);
     size_t bytes = 0;
     for (auto _ : state) {

@@ -43,8 +43,8 @@ void TGIFSubImage::ImportBitmap(TBitmap& source) {
         MakeBitmap();
         BitmapCache->Assign(&source);
     } else {
-        const uint8_t reduction = OwnerImage != nullptr ? OwnerImage->ReductionMethod : DefaultReductionMethod;
-        const uint8_t dither = OwnerImage != nullptr ? OwnerImage->DitherMethod : DefaultDitherMethod;
+        const TColorReduction reduction = OwnerImage != nullptr ? OwnerImage->ReductionMethod : DefaultReductionMethod;
+        const TDitherMode dither = OwnerImage != nullptr ? OwnerImage->DitherMethod : DefaultDitherMethod;
         const int32_t bits = OwnerImage != nullptr ? OwnerImage->PaletteBits : DefaultPaletteBits;
         BitmapCache = ReduceToPalette(source, reduction, dither, bits, nullptr);
     }

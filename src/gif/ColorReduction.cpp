@@ -9,6 +9,7 @@
 namespace gif {
 
 using platform::HPALETTE;
+using platform::PalettePtr;
 using platform::TLogPalette;
 using platform::TPaletteEntry;
 
@@ -68,13 +69,13 @@ void TDitherEngine::NextRow() {
 
 namespace {
 
-HPALETTE PaletteOf(const std::vector<TPaletteEntry>& entries) {
+PalettePtr PaletteOf(const std::vector<TPaletteEntry>& entries) {
     TLogPalette log;
     log.palPalEntry = entries;
-    return platform::CreatePalette(log);
+    return PalettePtr(platform::CreatePalette(log));
 }
 
-HPALETTE GrayPalette(std::initializer_list<int> levels) {
+PalettePtr GrayPalette(std::initializer_list<int> levels) {
     std::vector<TPaletteEntry> entries;
     for (int v : levels) entries.push_back(TPaletteEntry{uint8_t(v), uint8_t(v), uint8_t(v), 0});
     return PaletteOf(entries);
@@ -82,7 +83,7 @@ HPALETTE GrayPalette(std::initializer_list<int> levels) {
 
 }  // namespace
 
-HPALETTE ColorCubePalette() {
+PalettePtr ColorCubePalette() {
     std::vector<TPaletteEntry> entries;
     for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
@@ -91,41 +92,31 @@ HPALETTE ColorCubePalette() {
     return PaletteOf(entries);
 }
 
-HPALETTE Gray256Palette() {
+PalettePtr Gray256Palette() {
     std::vector<TPaletteEntry> entries;
     for (int i = 0; i < 256; ++i) entries.push_back(TPaletteEntry{uint8_t(i), uint8_t(i), uint8_t(i), 0});
     return PaletteOf(entries);
 }
 
-HPALETTE BlackWhitePalette() { return GrayPalette({0, 255}); }
+PalettePtr BlackWhitePalette() { return GrayPalette({0, 255}); }
 
-HPALETTE SystemGray4Palette() { return GrayPalette({0, 128, 192, 255}); }
+PalettePtr SystemGray4Palette() { return GrayPalette({0, 128, 192, 255}); }
 
-HPALETTE SystemHalftonePalette() {
-    platform::HDC dc = platform::GetDC(nullptr);
-    struct Release {
-        platform::HDC dc;
-        ~Release() { platform::ReleaseDC(nullptr, dc); }
-    } release{dc};
-    return platform::CreateHalftonePalette(dc);
+PalettePtr SystemHalftonePalette() {
+    const platform::DCPtr screen(platform::GetDC(nullptr));
+    return PalettePtr(platform::CreateHalftonePalette(screen.get()));
 }
 
 // ---- ReduceToPalette --------------------------------------------------------------
 
 namespace {
 
-// Owns a palette unless it is the shared stock one.
-struct PaletteDeleter {
-    void operator()(platform::TPaletteObject* p) const { platform::DeleteObject(p); }
-};
-using PalettePtr = std::unique_ptr<platform::TPaletteObject, PaletteDeleter>;
-
 PalettePtr CopyOf(HPALETTE palette) {
     if (palette == nullptr) return nullptr;
-    return PalettePtr(PaletteOf(palette->entries));
+    return PaletteOf(palette->entries);
 }
 
-std::unique_ptr<TDitherEngine> MakeDitherer(uint8_t method, int width, TColorLookup& lookup) {
+std::unique_ptr<TDitherEngine> MakeDitherer(TDitherMode method, int width, TColorLookup& lookup) {
     switch (method) {
         case NoDither: return std::make_unique<TDitherEngine>(width, lookup);
         case DitherFloydSteinberg: return std::make_unique<TFloydSteinbergDitherer>(width, lookup);
@@ -140,8 +131,8 @@ std::unique_ptr<TDitherEngine> MakeDitherer(uint8_t method, int width, TColorLoo
 
 }  // namespace
 
-std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, uint8_t reduction, uint8_t dither,
-                                                   int32_t paletteBits, HPALETTE customPalette) {
+std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, TColorReduction reduction,
+                                                   TDitherMode dither, int32_t paletteBits, HPALETTE customPalette) {
     auto result = std::make_unique<platform::TBitmap>();
     if (reduction == KeepTrueColor) {
         result->Assign(&source);
@@ -161,15 +152,13 @@ std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, ui
     reader = std::make_unique<TDIBReader>(source, platform::pf24bit);
     switch (reduction) {
         case SystemColors20: stock = platform::GetStockObject(platform::DEFAULT_PALETTE); break;
-        case SystemHalftone: palette.reset(SystemHalftonePalette()); break;
-        case SystemGray4: palette.reset(SystemGray4Palette()); break;
-        case BlackWhite: palette.reset(BlackWhitePalette()); break;
-        case Gray256: palette.reset(Gray256Palette()); break;
-        case ColorCube216: palette.reset(ColorCubePalette()); break;
-        case Optimized:
-            palette.reset(BuildOptimizedPalette(*reader, 1 << std::clamp(paletteBits, 1, 8), 8, false));
-            break;
-        case OptimizedWithSystemColors: palette.reset(BuildOptimizedPaletteWithSystemColors(source)); break;
+        case SystemHalftone: palette = SystemHalftonePalette(); break;
+        case SystemGray4: palette = SystemGray4Palette(); break;
+        case BlackWhite: palette = BlackWhitePalette(); break;
+        case Gray256: palette = Gray256Palette(); break;
+        case ColorCube216: palette = ColorCubePalette(); break;
+        case Optimized: palette = BuildOptimizedPalette(*reader, 1 << std::clamp(paletteBits, 1, 8), 8); break;
+        case OptimizedWithSystemColors: palette = BuildOptimizedPaletteWithSystemColors(*reader); break;
         case CustomPalette: palette = CopyOf(customPalette); break;
         default: return result;
     }

@@ -152,20 +152,20 @@ private:
     LookupKind kind_;
 };
 
-// Palette builders; the caller deletes the palette.
-platform::HPALETTE ColorCubePalette();
-platform::HPALETTE Gray256Palette();
-platform::HPALETTE BlackWhitePalette();
-platform::HPALETTE SystemGray4Palette();
-platform::HPALETTE SystemHalftonePalette();
+// Palette builders.
+platform::PalettePtr ColorCubePalette();
+platform::PalettePtr Gray256Palette();
+platform::PalettePtr BlackWhitePalette();
+platform::PalettePtr SystemGray4Palette();
+platform::PalettePtr SystemHalftonePalette();
 
 // A new bitmap that the caller owns: with KeepTrueColor a 24-bit copy of the
 // source, else an 8-bit bitmap on the method's palette. The source is
 // converted to 24 bits per pixel in place (except with KeepTrueColor). A
 // method above 9, a dither method above 6 or an unusable lookup give an empty
 // bitmap.
-std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, uint8_t reduction,
-                                                   uint8_t dither, int32_t paletteBits,
+std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, TColorReduction reduction,
+                                                   TDitherMode dither, int32_t paletteBits,
                                                    platform::HPALETTE customPalette);
 
 }  // namespace gif

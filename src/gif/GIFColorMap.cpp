@@ -124,14 +124,14 @@ void TGIFColorMap::LoadFromDIBSection(platform::HDC dc) {
     NotifyChanged();
 }
 
-platform::HPALETTE TGIFColorMap::MakePalette() const {
+platform::PalettePtr TGIFColorMap::MakePalette() const {
     if (EntryCount == 0) return nullptr;
     platform::TLogPalette log;
     for (int i = 0; i < EntryCount; ++i) {
         const uint8_t* e = &Entries[size_t(i) * 3];
         log.palPalEntry.push_back(platform::TPaletteEntry{e[0], e[1], e[2], platform::PC_NOCOLLAPSE});
     }
-    return platform::CreatePalette(log);
+    return platform::PalettePtr(platform::CreatePalette(log));
 }
 
 void TGIFColorMap::Assign(const platform::TPersistent* source) {

@@ -45,7 +45,7 @@ public:
     void LoadFromPalette(platform::HPALETTE palette);
     void LoadFromQuads(const platform::TRGBQuad* table, int n);
     void LoadFromDIBSection(platform::HDC dc);
-    platform::HPALETTE MakePalette() const;
+    platform::PalettePtr MakePalette() const;
 
     int PixelBits() const { return BitsNeeded(EntryCount); }
     void Assign(const platform::TPersistent* source) override;

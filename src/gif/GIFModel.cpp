@@ -38,9 +38,8 @@ int TGIFList::Append(std::unique_ptr<TGIFItem> item) {
 }
 
 void TGIFList::RemoveAt(int index) {
-    std::unique_ptr<TGIFItem> item = std::move(ItemList.at(size_t(index)));
+    (void)ItemList.at(size_t(index));  // out of range throws, as a lookup would
     ItemList.erase(ItemList.begin() + index);
-    item.reset();
 }
 
 std::unique_ptr<TGIFItem> TGIFList::Detach(const TGIFItem* item) {
@@ -102,16 +101,6 @@ TGIFSubImage::TGIFSubImage(TGIFImage* owner)
       ExtensionBlocks(std::make_unique<TGIFExtensionList>(owner)) {
     Descriptor.fill(0);
     Descriptor[0] = 0x2C;
-}
-
-TGIFSubImage::~TGIFSubImage() {
-    std::unique_ptr<TGIFItem> self;
-    if (OwnerImage != nullptr) self = OwnerImage->FrameList->Detach(this);
-    self.release();  // we are already being destroyed; do not free twice
-    ClearAll();
-    ExtensionBlocks.reset();
-    LocalColors.reset();
-    if (PaletteCache != nullptr) platform::DeleteObject(PaletteCache);
 }
 
 void TGIFSubImage::ClearAll() {
@@ -215,11 +204,13 @@ int TGIFSubImage::FormatVersion() const {
 
 void TGIFSubImage::MakeBitmap() { BitmapCache = std::make_unique<platform::TBitmap>(); }
 
-void TGIFSubImage::SetFramePalette(platform::HPALETTE handle) {
-    if (handle == PaletteCache) return;
-    if (PaletteCache != nullptr) platform::DeleteObject(PaletteCache);
-    PaletteCache = handle;
-    if (BitmapCache && BitmapCache->Palette() != handle && OwnerImage != nullptr) {
+void TGIFSubImage::SetFramePalette(platform::PalettePtr palette) {
+    if (palette == PaletteCache) {
+        (void)palette.release();  // the same handle: one owner is enough
+        return;
+    }
+    PaletteCache = std::move(palette);
+    if (BitmapCache && BitmapCache->Palette() != PaletteCache.get() && OwnerImage != nullptr) {
         DropBitmap();
         OwnerImage->PaletteModified = true;
         OwnerImage->Changed();
@@ -227,10 +218,10 @@ void TGIFSubImage::SetFramePalette(platform::HPALETTE handle) {
 }
 
 platform::HPALETTE TGIFSubImage::Palette() {
-    if (PaletteCache != nullptr) return PaletteCache;
+    if (PaletteCache != nullptr) return PaletteCache.get();
     if (LocalColors->EntryCount > 0) {
         PaletteCache = LocalColors->MakePalette();
-        return PaletteCache;
+        return PaletteCache.get();
     }
     return OwnerImage != nullptr ? OwnerImage->Palette() : nullptr;
 }
@@ -276,10 +267,6 @@ void TGIFSubImage::CopyFrame(const TGIFSubImage& source) {
 
 TGIFExtension::TGIFExtension(TGIFSubImage* frame)
     : TGIFItem(frame != nullptr ? frame->OwnerImage : nullptr), OwnerFrame(frame) {}
-
-TGIFExtension::~TGIFExtension() {
-    if (OwnerFrame != nullptr) OwnerFrame->ExtensionBlocks->Detach(this).release();
-}
 
 TGIFGraphicControlExtension::TGIFGraphicControlExtension(TGIFSubImage* frame) : TGIFExtension(frame) {
     if (frame != nullptr && frame->ControlBlock == nullptr) frame->ControlBlock = this;
@@ -365,15 +352,8 @@ const bool registered = (TheRegistration(), true);
 unsigned GIFClipboardFormat() { return TheRegistration().format; }
 
 TGIFImage::TGIFImage()
-    : FrameList(std::make_unique<TGIFImageList>(this)), ScreenHeader(std::make_unique<TGIFHeader>(this)) {
+    : ScreenHeader(std::make_unique<TGIFHeader>(this)), FrameList(std::make_unique<TGIFImageList>(this)) {
     StartNew();
-}
-
-TGIFImage::~TGIFImage() {
-    ClearAll();
-    FrameList.reset();
-    ScreenHeader.reset();
-    if (PaletteCache != nullptr) platform::DeleteObject(PaletteCache);
 }
 
 void TGIFImage::ClearAll() {
@@ -433,7 +413,7 @@ void TGIFImage::Warn(platform::TObject* sender, int severity, const std::string&
 }
 
 platform::HPALETTE TGIFImage::Palette() {
-    if (PaletteCache != nullptr) return PaletteCache;
+    if (PaletteCache != nullptr) return PaletteCache.get();
     if (InPaletteQuery) throw GIFException(sNoColorTable);
     InPaletteQuery = true;
     struct Reset {
@@ -444,13 +424,18 @@ platform::HPALETTE TGIFImage::Palette() {
         PaletteCache = ScreenHeader->GlobalColors->MakePalette();
     else if (FrameList->Count() > 0)
         return FrameList->FrameAt(0)->Palette();
-    return PaletteCache;
+    return PaletteCache.get();
 }
 
-void TGIFImage::SetPalette(platform::HPALETTE handle) {
-    if (handle == PaletteCache) return;
-    if (PaletteCache != nullptr) platform::DeleteObject(PaletteCache);
-    PaletteCache = handle;
+void TGIFImage::SetPalette(platform::HPALETTE palette) {
+    if (palette == PaletteCache.get()) return;
+    platform::PalettePtr copy;
+    if (palette != nullptr) {
+        platform::TLogPalette log;
+        log.palPalEntry = palette->entries;
+        copy.reset(platform::CreatePalette(log));
+    }
+    PaletteCache = std::move(copy);
 }
 
 int TGIFImage::AddFrame(std::unique_ptr<TGIFSubImage> frame) {

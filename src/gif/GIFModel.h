@@ -33,7 +33,8 @@ public:
     virtual int FormatVersion() const { return 1; }
     virtual void Warn(int severity, const std::string& message);
     virtual void SaveToStream(platform::TStream& stream) = 0;
-    // Creates the named file and writes this item alone into it.
+    // Creates the named file and writes this item alone into it (a tool for
+    // looking at one block; the page road writes whole images).
     void SaveToNamedFile(const std::string& name);
 };
 
@@ -41,6 +42,7 @@ public:
 class TGIFList : public platform::TPersistent {
 public:
     explicit TGIFList(TGIFImage* owner) : OwnerImage(owner) {}
+    // Frees the items front to back.
     ~TGIFList() override { ClearAll(); }
     std::string ClassName() const override { return "TGIFList"; }
 
@@ -114,12 +116,13 @@ public:
 class TGIFSubImage : public TGIFItem {
 public:
     explicit TGIFSubImage(TGIFImage* owner);
-    ~TGIFSubImage() override;
     std::string ClassName() const override { return "TGIFSubImage"; }
 
+    // Declared in the order they must die, last first: the colour table's
+    // last change notice still reaches PaletteCache and BitmapCache.
     std::unique_ptr<platform::TBitmap> BitmapCache;  // the bitmap the pixels came from
-    bool MaskStale = true;
-    platform::HPALETTE PaletteCache = nullptr;       // owned
+    bool MaskStale = true;                           // the drawing side's: rebuild the mask
+    platform::PalettePtr PaletteCache;               // built for drawing
     std::unique_ptr<uint8_t[]> Pixels;               // width x height, top row first
     uint32_t PixelBytes = 0;
     std::unique_ptr<TGIFLocalColorMap> LocalColors;
@@ -158,8 +161,8 @@ public:
 
     void MakeBitmap();
     void DropBitmap() { BitmapCache.reset(); }
-    void DropMask() { MaskStale = true; }
-    void SetFramePalette(platform::HPALETTE handle);
+    void DropMask() { MaskStale = true; }  // the drawing side's mask
+    void SetFramePalette(platform::PalettePtr palette);
     platform::HPALETTE Palette();
 
     void RefreshPackedFields();
@@ -200,7 +203,6 @@ public:
 class TGIFExtension : public TGIFItem {
 public:
     explicit TGIFExtension(TGIFSubImage* frame);
-    ~TGIFExtension() override;
     std::string ClassName() const override { return "TGIFExtension"; }
 
     TGIFSubImage* OwnerFrame;  // not owned
@@ -330,19 +332,21 @@ void WriteTextBlocks(platform::TStream& stream, const std::vector<std::string>& 
 class TGIFImage : public platform::TGraphic {
 public:
     TGIFImage();
-    ~TGIFImage() override;
     std::string ClassName() const override { return "TGIFImage"; }
 
-    bool Drawing = false;
+    // Declared in the order they must die, last first: the frames, then
+    // the header, whose global colours' last change notice drops
+    // PaletteCache.
+    bool Drawing = false;  // set while the image draws itself: the drawing side's
     bool InPaletteQuery = false;
-    std::unique_ptr<TGIFImageList> FrameList;
+    platform::PalettePtr PaletteCache;  // built for drawing
     std::unique_ptr<TGIFHeader> ScreenHeader;
-    platform::HPALETTE PaletteCache = nullptr;  // owned
+    std::unique_ptr<TGIFImageList> FrameList;
     uint16_t DisplayOptions = DefaultDisplayOptions;
-    uint8_t ReductionMethod = DefaultReductionMethod;
+    TColorReduction ReductionMethod = DefaultReductionMethod;
     int32_t PaletteBits = DefaultPaletteBits;
-    uint8_t DitherMethod = DefaultDitherMethod;
-    uint8_t EncoderKind = DefaultEncoderKind;
+    TDitherMode DitherMethod = DefaultDitherMethod;
+    TGIFEncoderKind EncoderKind = DefaultEncoderKind;  // EncodeRLE, or any other value: LZW
     TGIFWarning WarningHandler;
     uint8_t PainterPriority = DefaultPainterPriority;
     int32_t AnimationPercent = DefaultAnimationPercent;
@@ -369,7 +373,8 @@ public:
     ColorKey BackgroundColor() { return ScreenHeader->BackgroundColor(); }
 
     platform::HPALETTE Palette() override;
-    void SetPalette(platform::HPALETTE handle) override;
+    // A copy of the palette's entries becomes PaletteCache; none drops it.
+    void SetPalette(platform::HPALETTE palette) override;
 
     virtual void Warn(platform::TObject* sender, int severity, const std::string& message);
 

@@ -50,9 +50,9 @@ private:
     int32_t colorBits_;
 };
 
-// A palette of count leaf colours (black after the last leaf), or with
-// system colours 256 entries: 10 stock colours, 236 leaf colours, 10 stock.
-platform::HPALETTE BuildOptimizedPalette(TDIBReader& reader, int count, int colorBits, bool systemColors);
-platform::HPALETTE BuildOptimizedPaletteWithSystemColors(platform::TBitmap& source);
+// A palette of count leaf colours (black after the last leaf).
+platform::PalettePtr BuildOptimizedPalette(TDIBReader& reader, int count, int colorBits);
+// 256 entries: the first 10 stock colours, 236 leaf colours, the last 10.
+platform::PalettePtr BuildOptimizedPaletteWithSystemColors(TDIBReader& reader);
 
 }  // namespace gif

@@ -46,10 +46,10 @@ std::vector<TRGBQuad> DefaultTable(TPixelFormat format) {
 
 bool IsIndexed(TPixelFormat format) { return format == pf1bit || format == pf4bit || format == pf8bit; }
 
-HPALETTE PaletteOfTable(const std::vector<TRGBQuad>& table) {
+PalettePtr PaletteOfTable(const std::vector<TRGBQuad>& table) {
     TLogPalette log;
     for (const TRGBQuad& q : table) log.palPalEntry.push_back(TPaletteEntry{q.rgbRed, q.rgbGreen, q.rgbBlue, 0});
-    return CreatePalette(log);
+    return PalettePtr(CreatePalette(log));
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
 
 TBitmap::TBitmap() : canvas_(*this) {}
 
-TBitmap::~TBitmap() { DropPalette(); }
+TBitmap::~TBitmap() = default;
 
 int TBitmap::BitsOf(TPixelFormat format) {
     switch (format) {
@@ -110,10 +110,7 @@ int TBitmap::BitsOf(TPixelFormat format) {
     }
 }
 
-void TBitmap::DropPalette() {
-    if (palette_ != nullptr) DeleteObject(palette_);
-    palette_ = nullptr;
-}
+void TBitmap::DropPalette() { palette_.reset(); }
 
 void TBitmap::SetSize(int width, int height) {
     if (width < 0 || height < 0 || width > kMaxBitmapSide || height > kMaxBitmapSide ||
@@ -233,7 +230,7 @@ void TBitmap::SetColorTable(std::vector<TRGBQuad> colors) {
 
 HPALETTE TBitmap::Palette() {
     if (palette_ == nullptr && IsIndexed(format_) && !colors_.empty()) palette_ = PaletteOfTable(colors_);
-    return palette_;
+    return palette_.get();
 }
 
 void TBitmap::SetPalette(HPALETTE palette) {
@@ -246,7 +243,7 @@ void TBitmap::SetPalette(HPALETTE palette) {
     } else if (!entries.empty()) {
         TLogPalette log;
         log.palPalEntry = entries;
-        palette_ = CreatePalette(log);
+        palette_.reset(CreatePalette(log));
     }
     PaletteModified = true;
     Changed();
@@ -343,7 +340,7 @@ void TBitmap::CopyFrom(const TBitmap& source) {
     if (source.palette_ != nullptr && !IsIndexed(format_)) {
         TLogPalette log;
         log.palPalEntry = source.palette_->entries;
-        palette_ = CreatePalette(log);
+        palette_.reset(CreatePalette(log));
     }
     transparent_ = source.transparent_;
     TransparentColor = source.TransparentColor;

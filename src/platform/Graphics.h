@@ -174,7 +174,7 @@ private:
     TPixelFormat format_ = pfDevice;
     std::vector<uint8_t> bits_;
     std::vector<TRGBQuad> colors_;
-    HPALETTE palette_ = nullptr;
+    PalettePtr palette_;
     std::unique_ptr<TBitmap> mask_;
     TCanvas canvas_;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -57,6 +58,18 @@ HDC GetDC(std::nullptr_t);
 void ReleaseDC(std::nullptr_t, HDC dc);
 // Copies up to count colour table entries of the bitmap selected into dc.
 unsigned GetDIBColorTable(HDC dc, unsigned start, unsigned count, TRGBQuad* colors);
+
+// Owning handles: a palette freed with DeleteObject (which leaves the shared
+// stock palette alone), a device context released with ReleaseDC.
+struct PaletteDeleter {
+    void operator()(TPaletteObject* palette) const { DeleteObject(palette); }
+};
+using PalettePtr = std::unique_ptr<TPaletteObject, PaletteDeleter>;
+
+struct DCReleaser {
+    void operator()(TDeviceContext* dc) const { ReleaseDC(nullptr, dc); }
+};
+using DCPtr = std::unique_ptr<TDeviceContext, DCReleaser>;
 
 // Entries of the standard palettes, shared by palettes and pixel conversions.
 const std::vector<TPaletteEntry>& SystemColors20();

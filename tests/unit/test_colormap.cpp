@@ -99,15 +99,14 @@ TEST(ColorMap, RemoveEntryAndQuadsAndPalettes) {
     EXPECT_EQ(map.EntryCount, 1);
     EXPECT_EQ(map.Entries[0], 3);
 
-    platform::HPALETTE palette = map.MakePalette();
+    const platform::PalettePtr palette = map.MakePalette();
     platform::TPaletteEntry entry;
-    ASSERT_EQ(platform::GetPaletteEntries(palette, 0, 1, &entry), 1u);
+    ASSERT_EQ(platform::GetPaletteEntries(palette.get(), 0, 1, &entry), 1u);
     EXPECT_EQ(entry.peRed, 3);
     EXPECT_EQ(entry.peFlags, platform::PC_NOCOLLAPSE);
     TGIFLocalColorMap copy(nullptr);
-    copy.LoadFromPalette(palette);
+    copy.LoadFromPalette(palette.get());
     EXPECT_EQ(copy.EntryCount, 1);
-    platform::DeleteObject(palette);
     map.ClearAll();
     EXPECT_EQ(map.MakePalette(), nullptr);
 }

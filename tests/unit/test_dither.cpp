@@ -18,7 +18,7 @@ struct Weight {
 };
 
 struct Kernel {
-    uint8_t method;
+    TDitherMode method;
     int divisor;
     std::vector<Weight> weights;
 };
@@ -69,7 +69,7 @@ std::vector<std::vector<int>> Reference(const Kernel& kernel, const Image& image
     return out;
 }
 
-std::vector<std::vector<int>> Ours(uint8_t method, const Image& image, uint8_t reduction) {
+std::vector<std::vector<int>> Ours(TDitherMode method, const Image& image, TColorReduction reduction) {
     const int height = int(image.size()), width = int(image[0].size());
     auto bitmap = testing_support::MakeBitmap(width, height, platform::pfDevice,
                                               [&](int x, int y) { return image[size_t(y)][size_t(x)]; });
@@ -155,7 +155,7 @@ namespace {
 
 // Every ditherer walked through DitherPixel alone, and through DitherRow
 // entered mid-row after a few DitherPixel calls, must give the same indices.
-std::unique_ptr<TDitherEngine> MakeDitherer(uint8_t method, int width, TColorLookup& lookup) {
+std::unique_ptr<TDitherEngine> MakeDitherer(TDitherMode method, int width, TColorLookup& lookup) {
     switch (method) {
         case DitherFloydSteinberg: return std::make_unique<TFloydSteinbergDitherer>(width, lookup);
         case DitherStucki: return std::make_unique<TStuckiDitherer>(width, lookup);
@@ -167,7 +167,7 @@ std::unique_ptr<TDitherEngine> MakeDitherer(uint8_t method, int width, TColorLoo
     }
 }
 
-class DitherRowMatchesDitherPixel : public testing::TestWithParam<uint8_t> {};
+class DitherRowMatchesDitherPixel : public testing::TestWithParam<TDitherMode> {};
 
 }  // namespace
 

@@ -30,7 +30,7 @@ Bytes MakePixels(int width, int height, int colors, Pattern pattern, uint32_t se
     return pixels;
 }
 
-void ExpectRoundTrip(int width, int height, int colors, Pattern pattern, bool interlaced, uint8_t encoder,
+void ExpectRoundTrip(int width, int height, int colors, Pattern pattern, bool interlaced, TGIFEncoderKind encoder,
                      uint32_t seed = 1) {
     const Bytes pixels = MakePixels(width, height, colors, pattern, seed);
     auto image = testing_support::ImageWithFrame(width, height, colors, pixels, interlaced);
@@ -52,7 +52,7 @@ void ExpectRoundTrip(int width, int height, int colors, Pattern pattern, bool in
 
 }  // namespace
 
-class RoundTrip : public ::testing::TestWithParam<uint8_t> {};
+class RoundTrip : public ::testing::TestWithParam<TGIFEncoderKind> {};
 
 TEST_P(RoundTrip, EveryColourCount) {
     for (int colors = 1; colors <= 256; ++colors) {
@@ -83,5 +83,5 @@ TEST_P(RoundTrip, LongFramesFillTheStringTableManyTimes) {
     ExpectRoundTrip(2000, 800, 256, Pattern::Flat, false, GetParam(), 14);
 }
 
-INSTANTIATE_TEST_SUITE_P(Encoders, RoundTrip, ::testing::Values(uint8_t(EncodeLZW), uint8_t(EncodeRLE)),
+INSTANTIATE_TEST_SUITE_P(Encoders, RoundTrip, ::testing::Values(EncodeLZW, EncodeRLE),
                          [](const auto& info) { return info.param == EncodeLZW ? "LZW" : "RLE"; });

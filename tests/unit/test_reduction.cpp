@@ -10,7 +10,7 @@ using testing_support::Rgb;
 namespace {
 
 // The index each pixel of a one-row device bitmap gets.
-std::vector<uint8_t> Reduce(const std::vector<ColorKey>& colors, uint8_t method, uint8_t dither = NoDither) {
+std::vector<uint8_t> Reduce(const std::vector<ColorKey>& colors, TColorReduction method, TDitherMode dither = NoDither) {
     auto source = testing_support::MakeBitmap(int(colors.size()), 1, platform::pfDevice,
                                               [&](int x, int) { return colors[size_t(x)]; });
     auto result = ReduceToPalette(*source, method, dither, 8, nullptr);
@@ -75,9 +75,10 @@ TEST(Reduction, KeepTrueColorCopiesAndLeavesTheSource) {
 
 TEST(Reduction, BadSettingsGiveAnEmptyBitmap) {
     struct Row {
-        uint8_t method, dither;
+        TColorReduction method;
+        TDitherMode dither;
     };
-    for (Row row : {Row{10, NoDither}, Row{ColorCube216, 7}, Row{CustomPalette, NoDither}}) {
+    for (Row row : {Row{TColorReduction(10), NoDither}, Row{ColorCube216, TDitherMode(7)}, Row{CustomPalette, NoDither}}) {
         auto source = testing_support::MakeBitmap(2, 2, platform::pfDevice, [](int, int) { return Rgb(1, 2, 3); });
         auto result = ReduceToPalette(*source, row.method, row.dither, 8, nullptr);
         EXPECT_TRUE(result->Empty());
