@@ -67,8 +67,7 @@ void TDIBWriter::BuildDIB() {
         const int64_t size = int64_t(RowBytes(DIBColumns, bits, 32)) * (DIBRows < 0 ? -int64_t(DIBRows) : DIBRows);
         if (size > 0xFFFFFFFFll) throw platform::EOutOfMemory(sOutOfMemoryDIB);
         PixelBlockSize = uint32_t(size);
-        PixelBlock.reset(new (std::nothrow) uint8_t[PixelBlockSize]);
-        if (!PixelBlock) throw platform::EOutOfMemory(sOutOfMemoryDIB);
+        PixelBlock = std::make_unique_for_overwrite<uint8_t[]>(PixelBlockSize);  // bad_alloc: below
     } catch (const std::bad_alloc&) {
         ReleaseDIB();
         throw platform::EOutOfMemory(sOutOfMemoryDIB);

@@ -2,6 +2,8 @@
 // Writing is in GIFFileWriter.cpp, bitmap import in BitmapImport.cpp.
 #include "gif/GIFModel.h"
 
+#include "platform/ScopeGuard.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -303,12 +305,21 @@ void TGIFApplicationExtension::SetIdentifier(const std::string& text) {
     std::copy_n(text.begin(), std::min<size_t>(text.size(), 11), Identifier.begin());
 }
 
+namespace {
+
+template <typename Extension>
+std::unique_ptr<TGIFExtension> MakeExtension(TGIFSubImage* frame) {
+    return std::make_unique<Extension>(frame);
+}
+
+}  // namespace
+
 const TExtensionFactory* TExtensionList(uint8_t label) {
     static const std::vector<std::pair<uint8_t, TExtensionFactory>> registry = {
-        {0x01, [](TGIFSubImage* f) { return std::unique_ptr<TGIFExtension>(new TGIFTextExtension(f)); }},
-        {0xF9, [](TGIFSubImage* f) { return std::unique_ptr<TGIFExtension>(new TGIFGraphicControlExtension(f)); }},
-        {0xFE, [](TGIFSubImage* f) { return std::unique_ptr<TGIFExtension>(new TGIFCommentExtension(f)); }},
-        {0xFF, [](TGIFSubImage* f) { return std::unique_ptr<TGIFExtension>(new TGIFUnknownAppExtension(f)); }},
+        {0x01, MakeExtension<TGIFTextExtension>},
+        {0xF9, MakeExtension<TGIFGraphicControlExtension>},
+        {0xFE, MakeExtension<TGIFCommentExtension>},
+        {0xFF, MakeExtension<TGIFUnknownAppExtension>},
     };
     for (const auto& [key, factory] : registry)
         if (key == label) return &factory;
@@ -316,9 +327,7 @@ const TExtensionFactory* TExtensionList(uint8_t label) {
 }
 
 const TExtensionFactory* TAppExtensionList(const std::string& identifier) {
-    static const TExtensionFactory loop = [](TGIFSubImage* f) {
-        return std::unique_ptr<TGIFExtension>(new TGIFAppExtNSLoop(f));
-    };
+    static const TExtensionFactory loop = MakeExtension<TGIFAppExtNSLoop>;
     if (identifier == "NETSCAPE2.0" || identifier == "ANIMEXTS1.0") return &loop;
     return nullptr;
 }
@@ -416,10 +425,7 @@ platform::HPALETTE TGIFImage::Palette() {
     if (PaletteCache != nullptr) return PaletteCache.get();
     if (InPaletteQuery) throw GIFException(sNoColorTable);
     InPaletteQuery = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{InPaletteQuery};
+    const platform::ScopeGuard reset([this] { InPaletteQuery = false; });
     if (ScreenHeader->GlobalColors->EntryCount > 0)
         PaletteCache = ScreenHeader->GlobalColors->MakePalette();
     else if (FrameList->Count() > 0)
@@ -481,13 +487,10 @@ void TGIFImage::CopyImage(const TGIFImage& source) {
     ClearAll();
     OnProgress = source.OnProgress;
     WarningHandler = source.WarningHandler;
-    struct Detach {
-        TGIFImage& image;
-        ~Detach() {
-            image.WarningHandler = nullptr;
-            image.OnProgress = nullptr;
-        }
-    } detach{*this};
+    const platform::ScopeGuard detach([this] {
+        WarningHandler = nullptr;
+        OnProgress = nullptr;
+    });
     Progress(this, TProgressStage::psStarting, 0, false, TRect{}, sProgressCopying);
     try {
         ScreenHeader->Assign(source.ScreenHeader.get());
