@@ -9,15 +9,12 @@
 
 namespace gif {
 
+using platform::IsIndexed;
 using platform::TBitmap;
 using platform::TProgressStage;
 using platform::TRect;
 
 namespace {
-
-bool IsIndexed(platform::TPixelFormat format) {
-    return format == platform::pf1bit || format == platform::pf4bit || format == platform::pf8bit;
-}
 
 void RenderToBitmap(TBitmap& bitmap, const platform::TGraphic& picture) {
     bitmap.SetHeight(picture.Height());
@@ -89,25 +86,21 @@ void TGIFSubImage::ImportIndexed8(TBitmap& bitmap, TDIBReader& reader) {
     }
 }
 
-void TGIFSubImage::ImportIndexed4(TBitmap& bitmap, TDIBReader& reader) {
-    LocalColors->LoadFromPalette(bitmap.Palette());
-    const int width = Width();
-    for (int y = 0; y < Height(); ++y) {
-        ReportRow(y);
-        const uint8_t* row = reader.RowAddress(y);
-        uint8_t* out = Pixels.get() + size_t(y) * size_t(width);
-        for (int x = 0; x < width; ++x) out[x] = (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    }
-}
+void TGIFSubImage::ImportIndexed4(TBitmap& bitmap, TDIBReader& reader) { ImportPackedIndexes(bitmap, reader); }
 
-void TGIFSubImage::ImportIndexed1(TBitmap& bitmap, TDIBReader& reader) {
+void TGIFSubImage::ImportIndexed1(TBitmap& bitmap, TDIBReader& reader) { ImportPackedIndexes(bitmap, reader); }
+
+// Several pixels to the byte: the logical palette's colours, each pixel's
+// index unpacked as the platform bitmap stores it.
+void TGIFSubImage::ImportPackedIndexes(TBitmap& bitmap, TDIBReader& reader) {
     LocalColors->LoadFromPalette(bitmap.Palette());
+    const platform::TPixelFormat format = bitmap.PixelFormat();
     const int width = Width();
     for (int y = 0; y < Height(); ++y) {
         ReportRow(y);
         const uint8_t* row = reader.RowAddress(y);
         uint8_t* out = Pixels.get() + size_t(y) * size_t(width);
-        for (int x = 0; x < width; ++x) out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        for (int x = 0; x < width; ++x) out[x] = uint8_t(platform::PixelIndex(format, row, x));
     }
 }
 

@@ -1,15 +1,15 @@
 #include "gif/DIB.h"
 
+#include "platform/Bytes.h"
+
 #include <cstring>
 #include <new>
 #include <vector>
 
 namespace gif {
 
-namespace {
-void Put16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void Put32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
-}  // namespace
+using platform::Put16;
+using platform::Put32;
 
 TDIBReader::TDIBReader(platform::TBitmap& bitmap, platform::TPixelFormat format) : TDIB(bitmap, format) {
     bitmap.SetPixelFormat(format);
@@ -49,7 +49,7 @@ void TDIBWriter::BuildDIB() {
         Put32(h + 4, uint32_t(DIBColumns));
         Put32(h + 8, uint32_t(DIBRows));
         Put16(h + 12, 1);
-        Put16(h + 14, uint32_t(bits));
+        Put16(h + 14, uint16_t(bits));
         if (bits == 8) {
             unsigned n = platform::GetPaletteEntries(SourcePalette, 0, 0, nullptr);
             platform::TPaletteEntry entries[256];

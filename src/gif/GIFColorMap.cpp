@@ -9,6 +9,16 @@ namespace gif {
 
 using platform::TRGBQuad;
 
+namespace {
+
+struct Rgb {
+    uint8_t red, green, blue;
+};
+Rgb RgbOf(const platform::TPaletteEntry& e) { return Rgb{e.peRed, e.peGreen, e.peBlue}; }
+Rgb RgbOf(const TRGBQuad& q) { return Rgb{q.rgbRed, q.rgbGreen, q.rgbBlue}; }
+
+}  // namespace
+
 int BitsNeeded(int count) {
     if (count <= 0) return 0;
     int k = 1, p = 2;
@@ -87,34 +97,30 @@ ColorKey TGIFColorMap::ColorAt(int index) {
     return ColorKey(e[0]) | (ColorKey(e[1]) << 8) | (ColorKey(e[2]) << 16);
 }
 
-void TGIFColorMap::LoadFromPalette(platform::HPALETTE palette) {
-    ClearAll();
-    platform::TPaletteEntry entries[256];
-    const int n = int(platform::GetPaletteEntries(palette, 0, 256, entries));
-    if (n == 0) return;
-    Reserve(n);
-    for (int i = 0; i < n; ++i) {
-        Entries[size_t(i) * 3] = entries[i].peRed;
-        Entries[size_t(i) * 3 + 1] = entries[i].peGreen;
-        Entries[size_t(i) * 3 + 2] = entries[i].peBlue;
-    }
-    EntryCount = n;
-    NotifyChanged();
-}
-
-void TGIFColorMap::LoadFromQuads(const TRGBQuad* table, int n) {
+// Every entry replaced by the first n colours of a palette or quad table,
+// in order; nothing but ClearAll for none.
+template <typename Color>
+void TGIFColorMap::LoadColors(const Color* colors, int n) {
     ClearAll();
     if (n <= 0) return;
     n = std::min(n, 256);
     Reserve(n);
     for (int i = 0; i < n; ++i) {
-        Entries[size_t(i) * 3] = table[i].rgbRed;
-        Entries[size_t(i) * 3 + 1] = table[i].rgbGreen;
-        Entries[size_t(i) * 3 + 2] = table[i].rgbBlue;
+        const auto [red, green, blue] = RgbOf(colors[i]);
+        Entries[size_t(i) * 3] = red;
+        Entries[size_t(i) * 3 + 1] = green;
+        Entries[size_t(i) * 3 + 2] = blue;
     }
     EntryCount = n;
     NotifyChanged();
 }
+
+void TGIFColorMap::LoadFromPalette(platform::HPALETTE palette) {
+    platform::TPaletteEntry entries[256];
+    LoadColors(entries, int(platform::GetPaletteEntries(palette, 0, 256, entries)));
+}
+
+void TGIFColorMap::LoadFromQuads(const TRGBQuad* table, int n) { LoadColors(table, n); }
 
 void TGIFColorMap::LoadFromDIBSection(platform::HDC dc) {
     ClearAll();

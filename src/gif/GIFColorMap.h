@@ -57,6 +57,10 @@ public:
     virtual void CountUse(std::vector<TColorUse>& histogram) = 0;
     virtual void RemapPixels(const uint8_t map[256]) = 0;
     virtual void NotifyChanged() = 0;
+
+private:
+    template <typename Color>
+    void LoadColors(const Color* colors, int n);
 };
 
 class TGIFGlobalColorMap : public TGIFColorMap {

@@ -5,6 +5,7 @@
 
 #include "gif/GIFColorMap.h"
 #include "gif/GIFTypes.h"
+#include "platform/Bytes.h"
 #include "platform/Graphics.h"
 
 #include <array>
@@ -93,10 +94,10 @@ public:
     std::array<uint8_t, 7> ScreenDescriptor{};
     std::unique_ptr<TGIFGlobalColorMap> GlobalColors;
 
-    uint16_t LogicalWidth() const { return uint16_t(ScreenDescriptor[0] | (ScreenDescriptor[1] << 8)); }
-    uint16_t LogicalHeight() const { return uint16_t(ScreenDescriptor[2] | (ScreenDescriptor[3] << 8)); }
-    void SetLogicalWidth(uint16_t v) { ScreenDescriptor[0] = uint8_t(v); ScreenDescriptor[1] = uint8_t(v >> 8); }
-    void SetLogicalHeight(uint16_t v) { ScreenDescriptor[2] = uint8_t(v); ScreenDescriptor[3] = uint8_t(v >> 8); }
+    uint16_t LogicalWidth() const { return platform::Get16(&ScreenDescriptor[0]); }
+    uint16_t LogicalHeight() const { return platform::Get16(&ScreenDescriptor[2]); }
+    void SetLogicalWidth(uint16_t v) { platform::Put16(&ScreenDescriptor[0], v); }
+    void SetLogicalHeight(uint16_t v) { platform::Put16(&ScreenDescriptor[2], v); }
     uint8_t& Packed() { return ScreenDescriptor[4]; }
     uint8_t& BackgroundIndex() { return ScreenDescriptor[5]; }
     uint8_t& AspectRatio() { return ScreenDescriptor[6]; }
@@ -176,17 +177,15 @@ public:
     void ApplyMetafileMask(const platform::TMetafile& metafile);
 
 private:
-    int Field(int at) const { return Descriptor[size_t(at)] | (Descriptor[size_t(at) + 1] << 8); }
-    void SetField(int at, int v) {
-        Descriptor[size_t(at)] = uint8_t(v);
-        Descriptor[size_t(at) + 1] = uint8_t(v >> 8);
-    }
+    int Field(int at) const { return platform::Get16(&Descriptor[size_t(at)]); }
+    void SetField(int at, int v) { platform::Put16(&Descriptor[size_t(at)], uint16_t(v)); }
     void CopyFrame(const TGIFSubImage& source);
     void ImportBitmap(platform::TBitmap& source);
     void ImportPicture(const platform::TGraphic& source);
     void ImportIndexed8(platform::TBitmap& bitmap, class TDIBReader& reader);
     void ImportIndexed4(platform::TBitmap& bitmap, class TDIBReader& reader);
     void ImportIndexed1(platform::TBitmap& bitmap, class TDIBReader& reader);
+    void ImportPackedIndexes(platform::TBitmap& bitmap, class TDIBReader& reader);
     void ImportTrueColor(platform::TBitmap& bitmap, class TDIBReader& reader);
     void ReportRow(int y);
 };
@@ -234,8 +233,8 @@ public:
     void SetUserInput(bool value) { Record[1] = uint8_t(value ? Record[1] | 0x02 : Record[1] & ~0x02); }
     int Disposal() const { return (Record[1] >> 2) & 7; }
     void SetDisposal(int value) { Record[1] = uint8_t((Record[1] & ~0x1C) | ((value & 7) << 2)); }
-    uint16_t Delay() const { return uint16_t(Record[2] | (Record[3] << 8)); }
-    void SetDelay(uint16_t value) { Record[2] = uint8_t(value); Record[3] = uint8_t(value >> 8); }
+    uint16_t Delay() const { return platform::Get16(&Record[2]); }
+    void SetDelay(uint16_t value) { platform::Put16(&Record[2], value); }
     uint8_t TransparentColorIndex() const { return Record[4]; }
     void SetTransparentColorIndex(int index);
 

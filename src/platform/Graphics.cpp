@@ -1,5 +1,6 @@
 #include "platform/Graphics.h"
 
+#include "platform/Bytes.h"
 #include "platform/Exceptions.h"
 
 #include <algorithm>
@@ -13,11 +14,6 @@ namespace {
 
 constexpr int kMaxBitmapSide = 1 << 16;
 constexpr int64_t kMaxBitmapPixels = int64_t(1) << 28;
-
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24)); }
-void Put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void Put32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
 
 ColorKey Rgb(int r, int g, int b) { return ColorKey(r) | (ColorKey(g) << 8) | (ColorKey(b) << 16); }
 int Red(ColorKey c) { return int(c & 0xFF); }
@@ -43,8 +39,6 @@ std::vector<TRGBQuad> DefaultTable(TPixelFormat format) {
     }
     return QuadsOf(HalftoneColors256());
 }
-
-bool IsIndexed(TPixelFormat format) { return format == pf1bit || format == pf4bit || format == pf8bit; }
 
 PalettePtr PaletteOfTable(const std::vector<TRGBQuad>& table) {
     TLogPalette log;
@@ -138,13 +132,7 @@ uint8_t* TBitmap::ScanLine(int row) {
 
 const uint8_t* TBitmap::ScanLine(int row) const { return const_cast<TBitmap*>(this)->ScanLine(row); }
 
-int TBitmap::IndexAt(const uint8_t* row, int x) const {
-    switch (format_) {
-        case pf1bit: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-        case pf4bit: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-        default: return row[x];
-    }
-}
+int TBitmap::IndexAt(const uint8_t* row, int x) const { return PixelIndex(format_, row, x); }
 
 void TBitmap::SetIndex(uint8_t* row, int x, int index) {
     switch (format_) {

@@ -78,6 +78,19 @@ protected:
 };
 
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+
+// The formats with a colour table: 1, 4 and 8 bits per pixel.
+inline bool IsIndexed(TPixelFormat format) { return format == pf1bit || format == pf4bit || format == pf8bit; }
+
+// The colour index of pixel x in a row of an indexed format: 1 bit per
+// pixel from bit 7 down, 4 bits the high nibble first, else one byte.
+inline int PixelIndex(TPixelFormat format, const uint8_t* row, int x) {
+    switch (format) {
+        case pf1bit: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+        case pf4bit: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+        default: return row[x];
+    }
+}
 enum TBitmapHandleType { bmDIB, bmDDB };
 enum TCopyMode { cmSrcCopy, cmSrcInvert };
 
