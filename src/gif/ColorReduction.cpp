@@ -116,6 +116,9 @@ PalettePtr CopyOf(HPALETTE palette) {
     return PaletteOf(palette->entries);
 }
 
+
+}  // namespace
+
 std::unique_ptr<TDitherEngine> MakeDitherer(TDitherMode method, int width, TColorLookup& lookup) {
     switch (method) {
         case NoDither: return std::make_unique<TDitherEngine>(width, lookup);
@@ -128,8 +131,6 @@ std::unique_ptr<TDitherEngine> MakeDitherer(TDitherMode method, int width, TColo
         default: return nullptr;
     }
 }
-
-}  // namespace
 
 std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, TColorReduction reduction,
                                                    TDitherMode dither, int32_t paletteBits, HPALETTE customPalette) {

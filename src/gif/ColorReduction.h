@@ -152,6 +152,9 @@ private:
     LookupKind kind_;
 };
 
+// The ditherer of a dither method; none for a method above 6.
+std::unique_ptr<TDitherEngine> MakeDitherer(TDitherMode method, int width, TColorLookup& lookup);
+
 // Palette builders.
 platform::PalettePtr ColorCubePalette();
 platform::PalettePtr Gray256Palette();

@@ -155,18 +155,6 @@ namespace {
 
 // Every ditherer walked through DitherPixel alone, and through DitherRow
 // entered mid-row after a few DitherPixel calls, must give the same indices.
-std::unique_ptr<TDitherEngine> MakeDitherer(TDitherMode method, int width, TColorLookup& lookup) {
-    switch (method) {
-        case DitherFloydSteinberg: return std::make_unique<TFloydSteinbergDitherer>(width, lookup);
-        case DitherStucki: return std::make_unique<TStuckiDitherer>(width, lookup);
-        case DitherSierra: return std::make_unique<TSierraDitherer>(width, lookup);
-        case DitherJarvisJudiceNinke: return std::make_unique<TJaJuNiDitherer>(width, lookup);
-        case DitherStevensonArce: return std::make_unique<TSteveArcheDitherer>(width, lookup);
-        case DitherBurkes: return std::make_unique<TBurkesDitherer>(width, lookup);
-        default: return std::make_unique<TDitherEngine>(width, lookup);
-    }
-}
-
 class DitherRowMatchesDitherPixel : public testing::TestWithParam<TDitherMode> {};
 
 }  // namespace
