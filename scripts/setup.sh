@@ -6,8 +6,9 @@ set -euo pipefail
 PAGELUX_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev
-  libgif-dev libgtest-dev googletest libbenchmark-dev
+  libgif-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  clang-format
 )
 
 pagelux_install_missing() {
@@ -19,8 +20,10 @@ pagelux_install_missing() {
   echo "Installing: ${missing[*]}"
   local sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # env after sudo: sudo would drop a variable set before it.
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends "${missing[@]}"
 }
 
 pagelux_build() {

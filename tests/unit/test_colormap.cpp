@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace gif;
@@ -43,12 +44,7 @@ TEST(ColorMap, AppendBeyond256RaisesAndChangesNothing) {
     TGIFLocalColorMap map(nullptr);
     for (int i = 0; i < 256; ++i) EXPECT_EQ(map.AppendColor(Rgb(i, 0, 0)), i);
     const std::vector<uint8_t> before = map.Entries;
-    try {
-        map.AppendColor(Rgb(1, 2, 3));
-        FAIL() << "no exception";
-    } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "Color table overflow");
-    }
+    EXPECT_THAT([&] { map.AppendColor(Rgb(1, 2, 3)); }, testing::ThrowsMessage<GIFException>("Color table overflow"));
     EXPECT_EQ(map.EntryCount, 256);
     EXPECT_EQ(map.Entries, before);
 }
@@ -77,12 +73,7 @@ TEST(ColorMap, ColorAtWarnsThenRaisesWhenEmpty) {
     EXPECT_EQ(warnings.messages, std::vector<std::string>{"Invalid color index"});
 
     map.ClearAll();
-    try {
-        map.ColorAt(0);
-        FAIL() << "no exception";
-    } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "Color table is empty");
-    }
+    EXPECT_THAT([&] { map.ColorAt(0); }, testing::ThrowsMessage<GIFException>("Color table is empty"));
     EXPECT_EQ(warnings.messages.size(), 2u);
 }
 

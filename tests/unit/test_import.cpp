@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace gif;
@@ -136,12 +137,7 @@ TEST(BitmapImport, TrueColourOf256ColoursFitsAndOneMoreOverflows) {
     EXPECT_EQ(image.Images().FrameAt(0)->LocalColors->ColorAt(17), Rgb(16, 16, 77));
 
     auto tooMany = testing_support::MakeBitmap(257, 1, platform::pfDevice, [](int x, int) { return Rgb(x & 255, x >> 8, 0); });
-    try {
-        image.Assign(tooMany.get());
-        FAIL() << "no exception";
-    } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "Color table overflow");
-    }
+    EXPECT_THAT([&] { image.Assign(tooMany.get()); }, testing::ThrowsMessage<GIFException>("Color table overflow"));
     EXPECT_TRUE(image.Empty());
     EXPECT_EQ(image.Width(), 257) << "the logical screen was already set";
 }
@@ -160,12 +156,7 @@ TEST(BitmapImport, EmptySourceGivesAnEmptyFrameWithoutProgress) {
 TEST(BitmapImport, UnrelatedSourcesRaiseTheConversionError) {
     TGIFImage image;
     TGIFLocalColorMap map(nullptr);
-    try {
-        image.Assign(&map);
-        FAIL() << "no exception";
-    } catch (const platform::EConvertError& e) {
-        EXPECT_STREQ(e.what(), "Cannot assign a TGIFLocalColorMap to a TGIFImage");
-    }
+    EXPECT_THAT([&] { image.Assign(&map); }, testing::ThrowsMessage<platform::EConvertError>("Cannot assign a TGIFLocalColorMap to a TGIFImage"));
     EXPECT_TRUE(image.Empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include "gif/ColorReduction.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace gif;
@@ -136,11 +137,6 @@ TEST(Reduction, AnExceptionOnTheWayPassesOnAndLeaksNothing) {
     // An empty source reaches the writer, which refuses a size of 0; the
     // sanitizer build checks that everything made before was released.
     platform::TBitmap empty;
-    try {
-        ReduceToPalette(empty, ColorCube216, DitherFloydSteinberg, 8, nullptr);
-        FAIL() << "no exception";
-    } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "Invalid image dimensions");
-    }
+    EXPECT_THAT([&] { ReduceToPalette(empty, ColorCube216, DitherFloydSteinberg, 8, nullptr); }, testing::ThrowsMessage<GIFException>("Invalid image dimensions"));
     EXPECT_EQ(empty.PixelFormat(), platform::pf24bit);
 }
