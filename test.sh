@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build,
-# then the whole suite again under AddressSanitizer and UBSan.
+# Installs what is missing, checks the formatting, builds, and runs every
+# test: the normal build, then the whole suite again under AddressSanitizer
+# and UBSan.
 set -euo pipefail
 PAGELUX_ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$PAGELUX_ROOT/scripts/setup.sh"
 pagelux_install_missing
 jobs=$(nproc)
+
+"$PAGELUX_ROOT/scripts/check-format.sh"
 
 pagelux_build "$PAGELUX_ROOT/build"
 (cd "$PAGELUX_ROOT/build" && ctest --output-on-failure -j"$jobs")

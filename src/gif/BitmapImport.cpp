@@ -119,7 +119,8 @@ void TGIFSubImage::ImportTrueColor(TBitmap&, TDIBReader& reader) {
         const uint8_t* row = reader.RowAddress(y);
         uint8_t* out = Pixels.get() + size_t(y) * size_t(width);
         for (int x = 0; x < width; ++x) {
-            const uint32_t key = uint32_t(row[3 * x]) | (uint32_t(row[3 * x + 1]) << 8) | (uint32_t(row[3 * x + 2]) << 16);
+            const uint32_t key =
+                uint32_t(row[3 * x]) | (uint32_t(row[3 * x + 1]) << 8) | (uint32_t(row[3 * x + 2]) << 16);
             int index = -1;
             for (int j = last;;) {
                 if (recent[j].index == -1) break;

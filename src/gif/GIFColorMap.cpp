@@ -80,8 +80,7 @@ int TGIFColorMap::FindOrAppend(ColorKey color) {
 
 void TGIFColorMap::RemoveEntry(int index) {
     if (index < 0 || index >= EntryCount) throw GIFException(sInvalidColor);
-    std::memmove(&Entries[size_t(index) * 3], &Entries[size_t(index + 1) * 3],
-                 size_t(EntryCount - index - 1) * 3);
+    std::memmove(&Entries[size_t(index) * 3], &Entries[size_t(index + 1) * 3], size_t(EntryCount - index - 1) * 3);
     --EntryCount;
     IsOptimized = false;
     NotifyChanged();

@@ -60,14 +60,11 @@ void TGIFList::ClearAll() {
 
 TGIFSubImage* TGIFImageList::FrameAt(int index) const { return static_cast<TGIFSubImage*>(Item(index)); }
 
-TGIFExtension* TGIFExtensionList::ExtensionAt(int index) const {
-    return static_cast<TGIFExtension*>(Item(index));
-}
+TGIFExtension* TGIFExtensionList::ExtensionAt(int index) const { return static_cast<TGIFExtension*>(Item(index)); }
 
 // ---- TGIFHeader -------------------------------------------------------------------
 
-TGIFHeader::TGIFHeader(TGIFImage* owner)
-    : TGIFItem(owner), GlobalColors(std::make_unique<TGIFGlobalColorMap>(this)) {
+TGIFHeader::TGIFHeader(TGIFImage* owner) : TGIFItem(owner), GlobalColors(std::make_unique<TGIFGlobalColorMap>(this)) {
     ClearAll();
 }
 
@@ -89,9 +86,7 @@ void TGIFHeader::Assign(const TPersistent* source) {
     }
 }
 
-int TGIFHeader::FormatVersion() const {
-    return GlobalColors->IsOptimized || ScreenDescriptor[6] != 0 ? 2 : 1;
-}
+int TGIFHeader::FormatVersion() const { return GlobalColors->IsOptimized || ScreenDescriptor[6] != 0 ? 2 : 1; }
 
 ColorKey TGIFHeader::BackgroundColor() { return GlobalColors->ColorAt(ScreenDescriptor[5]); }
 
@@ -152,9 +147,7 @@ void TGIFSubImage::Place(int left, int top, int width, int height) {
     if (warned) Warn(1, sScreenSizeExceeded);
 }
 
-bool TGIFSubImage::IsEmpty() const {
-    return Pixels == nullptr || PixelBytes == 0 || Width() == 0 || Height() == 0;
-}
+bool TGIFSubImage::IsEmpty() const { return Pixels == nullptr || PixelBytes == 0 || Width() == 0 || Height() == 0; }
 
 void TGIFSubImage::AllocPixels() {
     FreePixels();
@@ -199,8 +192,7 @@ TGIFColorMap* TGIFSubImage::ActiveColors() const {
 int TGIFSubImage::FormatVersion() const {
     if (LocalColors->IsOptimized) return 2;
     int version = 1;
-    for (const auto& extension : ExtensionBlocks->ItemList)
-        version = std::max(version, extension->FormatVersion());
+    for (const auto& extension : ExtensionBlocks->ItemList) version = std::max(version, extension->FormatVersion());
     return version;
 }
 
@@ -340,8 +332,7 @@ namespace {
 
 struct Registration {
     Registration() {
-        platform::TPicture::RegisterFileFormat("GIF", "GIF Image",
-                                               [] { return std::make_unique<TGIFImage>(); });
+        platform::TPicture::RegisterFileFormat("GIF", "GIF Image", [] { return std::make_unique<TGIFImage>(); });
         format = platform::RegisterClipboardFormat("GIF Image");
     }
     ~Registration() { platform::TPicture::UnregisterFileFormat("GIF"); }

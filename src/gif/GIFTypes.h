@@ -9,8 +9,8 @@
 
 namespace gif {
 
-using platform::ColorKey;
 using platform::clNone;
+using platform::ColorKey;
 
 // The one exception class of the GIF library.
 class GIFException : public platform::Exception {

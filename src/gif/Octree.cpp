@@ -24,8 +24,7 @@ void TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue) {
     while (leafCount_ > maxColors_) MergeDeepestNode();
 }
 
-void TColorQuantizer::Insert(std::unique_ptr<TOctreeNode>& slot, uint8_t red, uint8_t green, uint8_t blue,
-                             int level) {
+void TColorQuantizer::Insert(std::unique_ptr<TOctreeNode>& slot, uint8_t red, uint8_t green, uint8_t blue, int level) {
     if (!slot) {
         slot = std::make_unique<TOctreeNode>();
         if (level == colorBits_) {

@@ -30,8 +30,8 @@ struct TRect {
 enum class TProgressStage { psStarting, psRunning, psEnding };
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
-using TProgressEvent = std::function<void(TObject* sender, TProgressStage stage, uint8_t percent,
-                                          bool redraw, const TRect& rect, const std::string& message)>;
+using TProgressEvent = std::function<void(TObject* sender, TProgressStage stage, uint8_t percent, bool redraw,
+                                          const TRect& rect, const std::string& message)>;
 
 class TCanvas;
 
@@ -68,8 +68,8 @@ public:
     void Changed() {
         if (OnChange) OnChange(this);
     }
-    void Progress(TObject* sender, TProgressStage stage, uint8_t percent, bool redraw,
-                  const TRect& rect, const std::string& message) {
+    void Progress(TObject* sender, TProgressStage stage, uint8_t percent, bool redraw, const TRect& rect,
+                  const std::string& message) {
         if (OnProgress) OnProgress(sender, stage, percent, redraw, rect, message);
     }
 
@@ -251,8 +251,7 @@ public:
     void SetGraphic(std::unique_ptr<TGraphic> graphic) { graphic_ = std::move(graphic); }
     void LoadFromFile(const std::string& fileName);
 
-    static void RegisterFileFormat(const std::string& extension, const std::string& description,
-                                   Factory factory);
+    static void RegisterFileFormat(const std::string& extension, const std::string& description, Factory factory);
     static void UnregisterFileFormat(const std::string& extension);
     static const FileFormat* FindFileFormat(const std::string& extension);
 

@@ -21,8 +21,8 @@ struct Warnings {
 }  // namespace
 
 TEST(ColorMap, BitsNeeded) {
-    const std::pair<int, int> table[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {8, 3},
-                                         {16, 4}, {17, 5}, {129, 8}, {216, 8}, {256, 8}};
+    const std::pair<int, int> table[] = {{0, 0}, {1, 1},  {2, 1},  {3, 2},   {4, 2},   {5, 3},
+                                         {8, 3}, {16, 4}, {17, 5}, {129, 8}, {216, 8}, {256, 8}};
     for (auto [count, bits] : table) EXPECT_EQ(BitsNeeded(count), bits) << count;
 }
 

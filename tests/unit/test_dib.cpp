@@ -64,8 +64,10 @@ TEST(DIBWriter, HeaderAndColourTableOfA216ColourPalette) {
 
 TEST(DIBWriter, RefusesBadFormatsAndSizes) {
     platform::TBitmap bitmap;
-    EXPECT_THAT([&] { TDIBWriter writer(bitmap, platform::pf16bit, 4, 4, nullptr); }, testing::ThrowsMessage<GIFException>("Unsupported PixelFormat"));
-    EXPECT_THAT([&] { TDIBWriter writer(bitmap, platform::pf24bit, 0, 4, nullptr); }, testing::ThrowsMessage<GIFException>("Invalid image dimensions"));
+    EXPECT_THAT([&] { TDIBWriter writer(bitmap, platform::pf16bit, 4, 4, nullptr); },
+                testing::ThrowsMessage<GIFException>("Unsupported PixelFormat"));
+    EXPECT_THAT([&] { TDIBWriter writer(bitmap, platform::pf24bit, 0, 4, nullptr); },
+                testing::ThrowsMessage<GIFException>("Invalid image dimensions"));
     TDIBWriter truecolor(bitmap, platform::pf24bit, 5, 1, nullptr);
     truecolor.RowAddress(0);
     EXPECT_EQ(truecolor.InfoSize, 40u);

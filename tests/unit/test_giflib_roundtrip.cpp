@@ -24,7 +24,9 @@ Bytes MakePixels(int width, int height, int colors, Pattern pattern, uint32_t se
                 case Pattern::Stripes: p = uint8_t((x / 3 + y) % colors); break;
                 case Pattern::Flat: p = uint8_t(colors - 1); break;
                 case Pattern::Gradient: p = uint8_t((x * colors) / std::max(1, width)); break;
-                case Pattern::Runs: p = uint8_t((random() % 8 == 0 ? random() : (y * width + x) / 97) % uint32_t(colors)); break;
+                case Pattern::Runs:
+                    p = uint8_t((random() % 8 == 0 ? random() : (y * width + x) / 97) % uint32_t(colors));
+                    break;
             }
         }
     return pixels;
@@ -65,7 +67,7 @@ TEST_P(RoundTrip, SizesAndPatterns) {
     struct Row {
         int width, height, colors;
     };
-    const Row rows[] = {{1, 1, 1},    {1, 1, 2},     {2, 3, 3},      {17, 5, 16},  {255, 1, 2},
+    const Row rows[] = {{1, 1, 1},    {1, 1, 2},     {2, 3, 3},       {17, 5, 16},     {255, 1, 2},
                         {256, 1, 2},  {1, 300, 4},   {240, 320, 216}, {226, 218, 256}, {640, 480, 256},
                         {333, 77, 5}, {1024, 64, 2}, {64, 1024, 129}};
     for (const Row& row : rows)

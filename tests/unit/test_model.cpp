@@ -94,7 +94,8 @@ TEST(ImageModel, ChangingTheWidthReallocatesZeroFilled) {
 TEST(ImageModel, ImageWidthAndHeightRefuseToCutFrames) {
     auto image = testing_support::ImageWithFrame(10, 10, 2, {});
     image->Images().FrameAt(0)->SetLeft(5);
-    EXPECT_THAT([&] { image->SetWidth(14); }, testing::ThrowsMessage<GIFException>("Image width too small for contained frames"));
+    EXPECT_THAT([&] { image->SetWidth(14); },
+                testing::ThrowsMessage<GIFException>("Image width too small for contained frames"));
     EXPECT_EQ(image->Width(), 15);
     EXPECT_THROW(image->SetHeight(9), GIFException);
     image->SetWidth(40);
@@ -144,7 +145,8 @@ TEST(ImageModel, EqualityIsIdentity) {
 TEST(ImageModel, AddFrameRefusesOtherObjects) {
     TGIFImage image;
     TGIFLocalColorMap map(nullptr);
-    EXPECT_THAT([&] { image.AddFrame(&map); }, testing::ThrowsMessage<GIFException>("Object type not supported for operation"));
+    EXPECT_THAT([&] { image.AddFrame(&map); },
+                testing::ThrowsMessage<GIFException>("Object type not supported for operation"));
 }
 
 TEST(ImageModel, CopyingAnImageKeepsTheTargetsOwnSettings) {
@@ -215,7 +217,8 @@ TEST(Extensions, GraphicControlBlockTiesToItsFrame) {
 
 TEST(ImageModel, PaletteOfAnImageWithoutColoursIsAnError) {
     auto image = testing_support::ImageWithFrame(2, 2, 0, {});
-    EXPECT_THAT([&] { image->Palette(); }, testing::ThrowsMessage<GIFException>("No global or local color table defined"));
+    EXPECT_THAT([&] { image->Palette(); },
+                testing::ThrowsMessage<GIFException>("No global or local color table defined"));
     EXPECT_FALSE(image->InPaletteQuery);
     auto colored = testing_support::ImageWithFrame(2, 2, 3, {});
     EXPECT_EQ(platform::GetPaletteEntries(colored->Palette(), 0, 0, nullptr), 3u);

@@ -88,8 +88,8 @@ TEST(Octree, LargeBrightLeafDoesNotOverflow) {
 }
 
 TEST(Octree, ReductionMethodsSevenAndEight) {
-    auto source = testing_support::MakeBitmap(8, 8, platform::pfDevice,
-                                              [](int x, int y) { return Rgb(x * 30, y * 30, 90); });
+    auto source =
+        testing_support::MakeBitmap(8, 8, platform::pfDevice, [](int x, int y) { return Rgb(x * 30, y * 30, 90); });
     gif::TGIFImage image;
     image.ReductionMethod = Optimized;
     image.PaletteBits = 3;

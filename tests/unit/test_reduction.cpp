@@ -11,7 +11,8 @@ using testing_support::Rgb;
 namespace {
 
 // The index each pixel of a one-row device bitmap gets.
-std::vector<uint8_t> Reduce(const std::vector<ColorKey>& colors, TColorReduction method, TDitherMode dither = NoDither) {
+std::vector<uint8_t> Reduce(const std::vector<ColorKey>& colors, TColorReduction method,
+                            TDitherMode dither = NoDither) {
     auto source = testing_support::MakeBitmap(int(colors.size()), 1, platform::pfDevice,
                                               [&](int x, int) { return colors[size_t(x)]; });
     auto result = ReduceToPalette(*source, method, dither, 8, nullptr);
@@ -22,11 +23,17 @@ std::vector<uint8_t> Reduce(const std::vector<ColorKey>& colors, TColorReduction
 }  // namespace
 
 TEST(ColorCube, ExamplesAndLevelBoundaries) {
-    const std::pair<ColorKey, int> table[] = {
-        {Rgb(255, 255, 255), 215}, {Rgb(0, 0, 0), 0},         {Rgb(255, 0, 0), 180},
-        {Rgb(0, 255, 0), 30},      {Rgb(0, 0, 255), 5},       {Rgb(47, 48, 255), 11},
-        {Rgb(192, 192, 192), 129}, {Rgb(236, 233, 216), 172}, {Rgb(98, 99, 149), 36 + 12 + 2},
-        {Rgb(150, 200, 201), 36 * 3 + 6 * 3 + 4}, {Rgb(251, 252, 0), 36 * 4 + 6 * 5}};
+    const std::pair<ColorKey, int> table[] = {{Rgb(255, 255, 255), 215},
+                                              {Rgb(0, 0, 0), 0},
+                                              {Rgb(255, 0, 0), 180},
+                                              {Rgb(0, 255, 0), 30},
+                                              {Rgb(0, 0, 255), 5},
+                                              {Rgb(47, 48, 255), 11},
+                                              {Rgb(192, 192, 192), 129},
+                                              {Rgb(236, 233, 216), 172},
+                                              {Rgb(98, 99, 149), 36 + 12 + 2},
+                                              {Rgb(150, 200, 201), 36 * 3 + 6 * 3 + 4},
+                                              {Rgb(251, 252, 0), 36 * 4 + 6 * 5}};
     std::vector<ColorKey> colors;
     for (auto [c, i] : table) colors.push_back(c);
     const std::vector<uint8_t> indexes = Reduce(colors, ColorCube216);
@@ -52,7 +59,8 @@ TEST(ColorCube, ResultTableIsTheCubeThenBlack) {
         EXPECT_EQ(q.rgbGreen, 51 * (n / 6 % 6));
         EXPECT_EQ(q.rgbBlue, 51 * (n % 6));
     }
-    for (int n = 216; n < 256; ++n) EXPECT_EQ(result->ColorTable()[size_t(n)].rgbRed + result->ColorTable()[size_t(n)].rgbBlue, 0);
+    for (int n = 216; n < 256; ++n)
+        EXPECT_EQ(result->ColorTable()[size_t(n)].rgbRed + result->ColorTable()[size_t(n)].rgbBlue, 0);
 }
 
 TEST(Reduction, BlackWhiteAndGrayThresholds) {
@@ -79,7 +87,8 @@ TEST(Reduction, BadSettingsGiveAnEmptyBitmap) {
         TColorReduction method;
         TDitherMode dither;
     };
-    for (Row row : {Row{TColorReduction(10), NoDither}, Row{ColorCube216, TDitherMode(7)}, Row{CustomPalette, NoDither}}) {
+    for (Row row :
+         {Row{TColorReduction(10), NoDither}, Row{ColorCube216, TDitherMode(7)}, Row{CustomPalette, NoDither}}) {
         auto source = testing_support::MakeBitmap(2, 2, platform::pfDevice, [](int, int) { return Rgb(1, 2, 3); });
         auto result = ReduceToPalette(*source, row.method, row.dither, 8, nullptr);
         EXPECT_TRUE(result->Empty());
@@ -137,6 +146,7 @@ TEST(Reduction, AnExceptionOnTheWayPassesOnAndLeaksNothing) {
     // An empty source reaches the writer, which refuses a size of 0; the
     // sanitizer build checks that everything made before was released.
     platform::TBitmap empty;
-    EXPECT_THAT([&] { ReduceToPalette(empty, ColorCube216, DitherFloydSteinberg, 8, nullptr); }, testing::ThrowsMessage<GIFException>("Invalid image dimensions"));
+    EXPECT_THAT([&] { ReduceToPalette(empty, ColorCube216, DitherFloydSteinberg, 8, nullptr); },
+                testing::ThrowsMessage<GIFException>("Invalid image dimensions"));
     EXPECT_EQ(empty.PixelFormat(), platform::pf24bit);
 }
