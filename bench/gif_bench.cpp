@@ -1,5 +1,6 @@
 // Encoding speed and output size of the Pagelux GIF encoders against giflib's
 // encoder, on the same pixel indices and colour table, measured in one run.
+#include "gif/ColorReduction.h"
 #include "gif/GIFImage.h"
 
 #include <benchmark/benchmark.h>

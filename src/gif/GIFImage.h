@@ -1,7 +1,6 @@
 // The GIF library's public face: the one header the program includes.
 #pragma once
 
-#include "gif/ColorReduction.h"
 #include "gif/GIFColorMap.h"
 #include "gif/GIFModel.h"
 #include "gif/GIFTypes.h"

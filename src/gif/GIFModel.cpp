@@ -227,8 +227,9 @@ void TGIFSubImage::Assign(const TPersistent* source) {
     } else if (const auto* frame = dynamic_cast<const TGIFSubImage*>(source)) {
         CopyFrame(*frame);
     } else if (auto* bitmap = dynamic_cast<const platform::TBitmap*>(source)) {
-        // The import converts the source bitmap's format in place, as the
-        // platform bitmap it stands for would.
+        // The import converts the source bitmap to 24 bits per pixel in
+        // place (the reduction reads it through its scan lines), so the
+        // source is not const here.
         ImportBitmap(const_cast<platform::TBitmap&>(*bitmap));
     } else if (const auto* graphic = dynamic_cast<const platform::TGraphic*>(source)) {
         ImportPicture(*graphic);
@@ -344,7 +345,8 @@ Registration& TheRegistration() {
     return registration;
 }
 
-// Registered when the library is loaded, as a unit's start-up would.
+// Registered when the library is loaded, before main runs, so that the
+// picture holder knows GIF files from the start.
 const bool registered = (TheRegistration(), true);
 
 }  // namespace

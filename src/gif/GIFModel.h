@@ -98,8 +98,6 @@ public:
     uint16_t LogicalHeight() const { return platform::Get16(&ScreenDescriptor[2]); }
     void SetLogicalWidth(uint16_t v) { platform::Put16(&ScreenDescriptor[0], v); }
     void SetLogicalHeight(uint16_t v) { platform::Put16(&ScreenDescriptor[2], v); }
-    uint8_t& Packed() { return ScreenDescriptor[4]; }
-    uint8_t& BackgroundIndex() { return ScreenDescriptor[5]; }
     uint8_t& AspectRatio() { return ScreenDescriptor[6]; }
 
     void ClearAll();
@@ -229,9 +227,6 @@ public:
 
     bool Transparent() const { return (Record[1] & 0x01) != 0; }
     void SetTransparent(bool value);
-    bool UserInput() const { return (Record[1] & 0x02) != 0; }
-    void SetUserInput(bool value) { Record[1] = uint8_t(value ? Record[1] | 0x02 : Record[1] & ~0x02); }
-    int Disposal() const { return (Record[1] >> 2) & 7; }
     void SetDisposal(int value) { Record[1] = uint8_t((Record[1] & ~0x1C) | ((value & 7) << 2)); }
     uint16_t Delay() const { return platform::Get16(&Record[2]); }
     void SetDelay(uint16_t value) { platform::Put16(&Record[2], value); }

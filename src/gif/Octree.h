@@ -35,7 +35,6 @@ public:
     // Writes each leaf's average colour from table[index] on, in tree order.
     void CollectLeafColors(platform::TRGBQuad* table, int& index) const;
 
-    int32_t LeafCount() const { return leafCount_; }
     void InsertColor(uint8_t red, uint8_t green, uint8_t blue);
 
 private:

@@ -1,6 +1,6 @@
-// Logical palettes and device contexts, in the shape the GIF library calls
-// them: handles to palette objects, a stock palette of the 20 standard system
-// colours, nearest-colour search, and a screen/bitmap device context.
+// Logical palettes and device contexts as the GIF library uses them: handles
+// to palette objects, a stock palette of the 20 standard system colours,
+// nearest-colour search, and a screen/bitmap device context.
 #pragma once
 
 #include <cstdint>

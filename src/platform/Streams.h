@@ -33,8 +33,8 @@ public:
 };
 
 // A file on disk. Create mode empties or creates the file; read mode opens an
-// existing file and takes an advisory lock that keeps other lock-aware writers
-// out while it is open (the nearest thing to a deny-write share mode here).
+// existing file and takes an advisory lock, so that writers that also lock
+// cannot change the file while it is read.
 class TFileStream : public TStream {
 public:
     enum Mode { fmCreate, fmOpenRead, fmOpenReadWrite };

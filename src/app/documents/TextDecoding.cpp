@@ -46,10 +46,6 @@ QString DecodeCodePage(const QByteArray& bytes, const char* codePage) {
     return QString::fromUtf8(Convert(bytes, "UTF-8", codePage));
 }
 
-QByteArray EncodeCodePage(const QString& text, const char* codePage) {
-    return Convert(text.toUtf8(), codePage, "UTF-8");
-}
-
 QString DecodeUtf8OrCp1251(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(bytes);

@@ -13,7 +13,6 @@ QString DecodePlainText(const QByteArray& bytes);
 
 // Bytes of an 8-bit code page (such as "CP1251") through iconv.
 QString DecodeCodePage(const QByteArray& bytes, const char* codePage);
-QByteArray EncodeCodePage(const QString& text, const char* codePage);
 
 // Valid UTF-8 decodes; anything else reads as windows-1251.
 QString DecodeUtf8OrCp1251(const QByteArray& bytes);
