@@ -47,7 +47,29 @@ public:
         return uint8_t(36 * r.level + 6 * g.level + b.level);
     }
 
+    // The cube maps each component on its own, which the ditherers use: for
+    // an adjusted component u before clamping, the level of the clamped
+    // value and its error (clamped value - 51 x level, from -3 to 47). With
+    // errors in that range a kernel's share, sum / divisor, lies in -3..47
+    // too, so u stays within -3..302.
+    struct Component {
+        int8_t level, error;
+    };
+    static constexpr int kComponentBias = 128;  // u from -128 to 383
+    static Component ComponentOf(int u) { return kComponents[size_t(u + kComponentBias)]; }
+    static uint8_t IndexOf(Component red, Component green, Component blue) {
+        return uint8_t(36 * red.level + 6 * green.level + blue.level);
+    }
+
 private:
+    static constexpr auto kComponents = [] {
+        std::array<Component, 512> components{};
+        for (int u = -kComponentBias; u < 512 - kComponentBias; ++u) {
+            const int v = u < 0 ? 0 : u > 255 ? 255 : u, level = (v + 3) / 51;
+            components[size_t(u + kComponentBias)] = Component{int8_t(level), int8_t(v - 51 * level)};
+        }
+        return components;
+    }();
     // Per component: its level and the level's value, 51 x level.
     struct Cell {
         uint8_t level, value;

@@ -156,12 +156,24 @@ private:
         for (; column >= 0 && column < width; column += d) {
             const Rgb8 color = SourcePixel(source, column);
             const int32_t* sum = rows[0] + 3 * column;
-            const int32_t v[3] = {std::clamp(color.Red + (sum[0] + ahead[0][0] + half) / divisor, 0, 255),
-                                  std::clamp(color.Green + (sum[1] + ahead[1][0] + half) / divisor, 0, 255),
-                                  std::clamp(color.Blue + (sum[2] + ahead[2][0] + half) / divisor, 0, 255)};
-            Rgb8 chosen;
-            const uint8_t index = lookup.Map(Rgb8{uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2])}, chosen);
-            const int32_t e[3] = {v[0] - chosen.Red, v[1] - chosen.Green, v[2] - chosen.Blue};
+            const int32_t adjusted[3] = {color.Red + (sum[0] + ahead[0][0] + half) / divisor,
+                                         color.Green + (sum[1] + ahead[1][0] + half) / divisor,
+                                         color.Blue + (sum[2] + ahead[2][0] + half) / divisor};
+            uint8_t index;
+            int32_t e[3];
+            if constexpr (requires { Lookup::ComponentOf(0); }) {
+                // Clamping and mapping in one table look-up per component.
+                const auto r = Lookup::ComponentOf(adjusted[0]), g = Lookup::ComponentOf(adjusted[1]),
+                           b = Lookup::ComponentOf(adjusted[2]);
+                index = Lookup::IndexOf(r, g, b);
+                e[0] = r.error, e[1] = g.error, e[2] = b.error;
+            } else {
+                const int32_t v[3] = {std::clamp(adjusted[0], 0, 255), std::clamp(adjusted[1], 0, 255),
+                                      std::clamp(adjusted[2], 0, 255)};
+                Rgb8 chosen;
+                index = lookup.Map(Rgb8{uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2])}, chosen);
+                e[0] = v[0] - chosen.Red, e[1] = v[1] - chosen.Green, e[2] = v[2] - chosen.Blue;
+            }
 #pragma GCC unroll 8
             for (int c = 0; c < 3; ++c) {
 #pragma GCC unroll 8
