@@ -2,6 +2,7 @@
 
 #include "platform/Bytes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -10,6 +11,50 @@ namespace gif {
 
 using platform::Put16;
 using platform::Put32;
+
+namespace {
+
+// A read-only in-memory stream over blocks that lie one after the other, so
+// that a BMP file of many megabytes is read where its parts already are.
+class TBlocksStream : public platform::TStream {
+public:
+    struct Block {
+        const uint8_t* data;
+        int64_t size;
+    };
+    explicit TBlocksStream(std::vector<Block> blocks) : blocks_(std::move(blocks)) {
+        for (const Block& b : blocks_) size_ += b.size;
+    }
+    int64_t Read(void* buffer, int64_t count) override {
+        int64_t done = 0, start = 0;
+        for (const Block& b : blocks_) {
+            const int64_t from = std::max<int64_t>(pos_ - start, 0);
+            const int64_t n = std::min<int64_t>(b.size - from, count - done);
+            if (n > 0) {
+                std::memcpy(static_cast<uint8_t*>(buffer) + done, b.data + from, size_t(n));
+                done += n;
+                pos_ += n;
+            }
+            start += b.size;
+        }
+        return done;
+    }
+    std::string ClassName() const override { return "TBlocksStream"; }
+    int64_t Write(const void*, int64_t) override { return 0; }  // read-only
+    int64_t Seek(int64_t offset, platform::TSeekOrigin origin) override {
+        const int64_t base = origin == platform::TSeekOrigin::Beginning ? 0
+                             : origin == platform::TSeekOrigin::Current ? pos_
+                                                                        : size_;
+        pos_ = std::clamp<int64_t>(base + offset, 0, size_);
+        return pos_;
+    }
+
+private:
+    std::vector<Block> blocks_;
+    int64_t size_ = 0, pos_ = 0;
+};
+
+}  // namespace
 
 TDIBReader::TDIBReader(platform::TBitmap& bitmap, platform::TPixelFormat format) : TDIB(bitmap, format) {
     bitmap.SetPixelFormat(format);
@@ -92,15 +137,8 @@ void TDIBWriter::CommitToBitmap() {
     uint8_t fileHeader[14] = {'B', 'M'};
     Put32(fileHeader + 2, total);
     Put32(fileHeader + 10, 14 + InfoSize);
-    // Assembled in one buffer of the final size: an image of many megabytes
-    // is copied once, not grown and copied again.
-    std::vector<uint8_t> file;
-    file.reserve(total);
-    file.insert(file.end(), fileHeader, fileHeader + 14);
-    file.insert(file.end(), InfoBlock.get(), InfoBlock.get() + InfoSize);
-    file.insert(file.end(), PixelBlock.get(), PixelBlock.get() + PixelBlockSize);
-    platform::TMemoryStream stream;
-    stream.LoadFromBytes(std::move(file));
+    // The file header, InfoBlock and PixelBlock read as one BMP file, in place.
+    TBlocksStream stream({{fileHeader, 14}, {InfoBlock.get(), InfoSize}, {PixelBlock.get(), PixelBlockSize}});
     TargetBitmap.LoadFromStream(stream);
 }
 
