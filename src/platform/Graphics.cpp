@@ -424,19 +424,21 @@ void TBitmap::LoadFromStream(TStream& stream) {
     // Check the size against what the stream holds before allocating it.
     const int64_t needed = int64_t(stride) * height;
     if (stream.Size() - stream.Position() < needed) throw EReadError("Stream read error");
+    // Rows read straight into place, bottom-up files flipped as they come.
     std::vector<uint8_t> data(static_cast<size_t>(needed));
-    stream.ReadBuffer(data.data(), needed);
+    const int64_t first = stream.Position();
+    for (int64_t y = 0; y < height; ++y) {
+        const int64_t fileRow = topDown ? y : height - 1 - y;
+        stream.SetPosition(first + fileRow * stride);
+        stream.ReadBuffer(data.data() + size_t(y) * size_t(stride), stride);
+    }
 
     DropPalette();
     format_ = format;
     width_ = width;
     height_ = int(height);
     colors_ = std::move(table);
-    bits_.assign(data.size(), 0);
-    for (int y = 0; y < height_; ++y) {
-        const int fileRow = topDown ? y : height_ - 1 - y;
-        std::memcpy(bits_.data() + size_t(y) * stride, data.data() + size_t(fileRow) * stride, size_t(stride));
-    }
+    bits_ = std::move(data);
     mask_.reset();
     Changed();
 }
