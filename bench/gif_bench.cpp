@@ -1,10 +1,13 @@
 // Encoding speed and output size of the Pagelux GIF encoders against giflib's
 // encoder, on the same pixel indices and colour table, measured in one run.
+#include "gif/ColorReduction.h"
 #include "gif/GIFImage.h"
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -51,7 +54,7 @@ Frame RandomFrame(int width, int height, int colors) {
 
 Frame FlatFrame(int width, int height) { return Frame{width, height, 256, std::vector<uint8_t>(size_t(width) * size_t(height), 215)}; }
 
-std::unique_ptr<gif::TGIFImage> ImageOf(const Frame& f, uint8_t encoder) {
+std::unique_ptr<gif::TGIFImage> ImageOf(const Frame& f, gif::TGIFEncoderKind encoder) {
     auto image = std::make_unique<gif::TGIFImage>();
     auto frame = std::make_unique<gif::TGIFSubImage>(image.get());
     frame->Place(0, 0, f.width, f.height);
@@ -62,7 +65,7 @@ std::unique_ptr<gif::TGIFImage> ImageOf(const Frame& f, uint8_t encoder) {
     return image;
 }
 
-void Ours(benchmark::State& state, const Frame& f, uint8_t encoder) {
+void Ours(benchmark::State& state, const Frame& f, gif::TGIFEncoderKind encoder) {
     auto image = ImageOf(f, encoder);
     size_t bytes = 0;
     for (auto _ : state) {
@@ -129,6 +132,40 @@ void PageRoad(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * 240 * 320);
 }
 
+// A photo for the ditherers: the BMP named by PAGELUX_BENCH_PHOTO (so that a
+// rival can be timed on the same pixels), else 4096 x 4096 smooth gradients
+// with noise, which keeps the error rows busy.
+std::unique_ptr<platform::TBitmap> Photo() {
+    auto photo = std::make_unique<platform::TBitmap>();
+    if (const char* path = std::getenv("PAGELUX_BENCH_PHOTO")) {
+        photo->LoadFromFile(path);
+        return photo;
+    }
+    photo->SetPixelFormat(platform::pf24bit);
+    photo->SetSize(4096, 4096);
+    std::mt19937 random(11);
+    for (int y = 0; y < 4096; ++y) {
+        uint8_t* row = photo->ScanLine(y);
+        for (int x = 0; x < 4096; ++x) {
+            const int noise = int(random() % 41) - 20;
+            row[3 * x] = uint8_t(std::clamp(x / 16 + noise, 0, 255));
+            row[3 * x + 1] = uint8_t(std::clamp(y / 16 - noise, 0, 255));
+            row[3 * x + 2] = uint8_t(std::clamp((x + y) / 32 + noise / 2, 0, 255));
+        }
+    }
+    return photo;
+}
+
+// Floyd-Steinberg to the 216-colour cube.
+void DitherPhoto(benchmark::State& state) {
+    auto photo = Photo();
+    for (auto _ : state) {
+        auto result = gif::ReduceToPalette(*photo, gif::ColorCube216, gif::DitherFloydSteinberg, 8, nullptr);
+        benchmark::DoNotOptimize(result->ScanLine(0));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * photo->Width() * photo->Height());
+}
+
 const Frame kText = TextPage(240, 320);
 const Frame kReal = RealPage();
 const Frame kRandom = RandomFrame(640, 480, 256);
@@ -148,5 +185,6 @@ BENCHMARK_CAPTURE(Ours, FlatPage_LZW, kFlat, gif::EncodeLZW);
 BENCHMARK_CAPTURE(Ours, FlatPage_RLE, kFlat, gif::EncodeRLE);
 BENCHMARK_CAPTURE(Giflib, FlatPage, kFlat);
 BENCHMARK(PageRoad);
+BENCHMARK(DitherPhoto)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -7,13 +7,14 @@ PAGELUX_PACKAGES=(
   build-essential cmake pkg-config
   libzip-dev libhyphen-dev hyphen-ru hyphen-en-us unzip
   qt6-base-dev libgl-dev
-  libgif-dev libgtest-dev googletest libbenchmark-dev
+  libgif-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   openbox tint2 xdotool x11-utils
   desktop-file-utils appstream man-db dpkg-dev fakeroot
-  libzip-dev pandoc
+  pandoc
   strace clang llvm libclang-rt-14-dev
+  clang-format
 )
 
 pagelux_install_missing() {
@@ -25,8 +26,10 @@ pagelux_install_missing() {
   echo "Installing: ${missing[*]}"
   local sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # env after sudo: sudo would drop a variable set before it.
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends "${missing[@]}"
 }
 
 pagelux_build() {

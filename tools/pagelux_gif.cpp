@@ -47,10 +47,10 @@ const char* kUsage =
     "cannot be written (no partial file is left), 2 for a bad option.\n";
 
 struct Options {
-    uint8_t reduction = gif::ColorCube216;
-    uint8_t dither = gif::NoDither;
+    gif::TColorReduction reduction = gif::ColorCube216;
+    gif::TDitherMode dither = gif::NoDither;
     int paletteBits = 8;
-    uint8_t encoder = gif::EncodeLZW;
+    gif::TGIFEncoderKind encoder = gif::EncodeLZW;
     bool interlaced = false;
     std::string input, output;
 };
@@ -59,7 +59,8 @@ struct UsageError {
     std::string message;
 };
 
-uint8_t Choice(const std::string& option, const std::string& value, const std::map<std::string, uint8_t>& choices) {
+template <typename Enum>
+Enum Choice(const std::string& option, const std::string& value, const std::map<std::string, Enum>& choices) {
     auto it = choices.find(value);
     if (it == choices.end()) {
         std::string names;
@@ -87,7 +88,7 @@ Options ParseArguments(int argc, char** argv, Request& request) {
             request = Request::Version;
             return options;
         } else if (arg == "--reduction") {
-            options.reduction = Choice(arg, value(),
+            options.reduction = Choice<gif::TColorReduction>(arg, value(),
                                        {{"keep", gif::KeepTrueColor},
                                         {"system20", gif::SystemColors20},
                                         {"halftone", gif::SystemHalftone},
@@ -105,7 +106,7 @@ Options ParseArguments(int argc, char** argv, Request& request) {
                 throw UsageError{"invalid value '" + v + "' for --palette-bits (a whole number from 1 to 8)"};
             options.paletteBits = int(n);
         } else if (arg == "--dither") {
-            options.dither = Choice(arg, value(),
+            options.dither = Choice<gif::TDitherMode>(arg, value(),
                                     {{"none", gif::NoDither},
                                      {"floyd-steinberg", gif::DitherFloydSteinberg},
                                      {"stucki", gif::DitherStucki},
@@ -114,7 +115,7 @@ Options ParseArguments(int argc, char** argv, Request& request) {
                                      {"stevenson-arce", gif::DitherStevensonArce},
                                      {"burkes", gif::DitherBurkes}});
         } else if (arg == "--encoder") {
-            options.encoder = Choice(arg, value(), {{"lzw", gif::EncodeLZW}, {"rle", gif::EncodeRLE}});
+            options.encoder = Choice<gif::TGIFEncoderKind>(arg, value(), {{"lzw", gif::EncodeLZW}, {"rle", gif::EncodeRLE}});
         } else if (arg == "--interlaced") {
             options.interlaced = true;
         } else if (arg.size() > 1 && arg[0] == '-') {

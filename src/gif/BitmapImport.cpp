@@ -9,15 +9,12 @@
 
 namespace gif {
 
+using platform::IsIndexed;
 using platform::TBitmap;
 using platform::TProgressStage;
 using platform::TRect;
 
 namespace {
-
-bool IsIndexed(platform::TPixelFormat format) {
-    return format == platform::pf1bit || format == platform::pf4bit || format == platform::pf8bit;
-}
 
 void RenderToBitmap(TBitmap& bitmap, const platform::TGraphic& picture) {
     bitmap.SetHeight(picture.Height());
@@ -43,8 +40,8 @@ void TGIFSubImage::ImportBitmap(TBitmap& source) {
         MakeBitmap();
         BitmapCache->Assign(&source);
     } else {
-        const uint8_t reduction = OwnerImage != nullptr ? OwnerImage->ReductionMethod : DefaultReductionMethod;
-        const uint8_t dither = OwnerImage != nullptr ? OwnerImage->DitherMethod : DefaultDitherMethod;
+        const TColorReduction reduction = OwnerImage != nullptr ? OwnerImage->ReductionMethod : DefaultReductionMethod;
+        const TDitherMode dither = OwnerImage != nullptr ? OwnerImage->DitherMethod : DefaultDitherMethod;
         const int32_t bits = OwnerImage != nullptr ? OwnerImage->PaletteBits : DefaultPaletteBits;
         BitmapCache = ReduceToPalette(source, reduction, dither, bits, nullptr);
     }
@@ -89,25 +86,21 @@ void TGIFSubImage::ImportIndexed8(TBitmap& bitmap, TDIBReader& reader) {
     }
 }
 
-void TGIFSubImage::ImportIndexed4(TBitmap& bitmap, TDIBReader& reader) {
-    LocalColors->LoadFromPalette(bitmap.Palette());
-    const int width = Width();
-    for (int y = 0; y < Height(); ++y) {
-        ReportRow(y);
-        const uint8_t* row = reader.RowAddress(y);
-        uint8_t* out = Pixels.get() + size_t(y) * size_t(width);
-        for (int x = 0; x < width; ++x) out[x] = (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    }
-}
+void TGIFSubImage::ImportIndexed4(TBitmap& bitmap, TDIBReader& reader) { ImportPackedIndexes(bitmap, reader); }
 
-void TGIFSubImage::ImportIndexed1(TBitmap& bitmap, TDIBReader& reader) {
+void TGIFSubImage::ImportIndexed1(TBitmap& bitmap, TDIBReader& reader) { ImportPackedIndexes(bitmap, reader); }
+
+// Several pixels to the byte: the logical palette's colours, each pixel's
+// index unpacked as the platform bitmap stores it.
+void TGIFSubImage::ImportPackedIndexes(TBitmap& bitmap, TDIBReader& reader) {
     LocalColors->LoadFromPalette(bitmap.Palette());
+    const platform::TPixelFormat format = bitmap.PixelFormat();
     const int width = Width();
     for (int y = 0; y < Height(); ++y) {
         ReportRow(y);
         const uint8_t* row = reader.RowAddress(y);
         uint8_t* out = Pixels.get() + size_t(y) * size_t(width);
-        for (int x = 0; x < width; ++x) out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        for (int x = 0; x < width; ++x) out[x] = uint8_t(platform::PixelIndex(format, row, x));
     }
 }
 
@@ -126,7 +119,8 @@ void TGIFSubImage::ImportTrueColor(TBitmap&, TDIBReader& reader) {
         const uint8_t* row = reader.RowAddress(y);
         uint8_t* out = Pixels.get() + size_t(y) * size_t(width);
         for (int x = 0; x < width; ++x) {
-            const uint32_t key = uint32_t(row[3 * x]) | (uint32_t(row[3 * x + 1]) << 8) | (uint32_t(row[3 * x + 2]) << 16);
+            const uint32_t key =
+                uint32_t(row[3 * x]) | (uint32_t(row[3 * x + 1]) << 8) | (uint32_t(row[3 * x + 2]) << 16);
             int index = -1;
             for (int j = last;;) {
                 if (recent[j].index == -1) break;

@@ -9,40 +9,11 @@
 namespace gif {
 
 using platform::HPALETTE;
+using platform::PalettePtr;
 using platform::TLogPalette;
 using platform::TPaletteEntry;
 
 // ---- lookups ----------------------------------------------------------------------
-
-TNetscapeColorLookup::TNetscapeColorLookup(HPALETTE palette) : TColorLookup(palette) { ColorCount = 216; }
-
-uint8_t TNetscapeColorLookup::MapColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-                                       uint8_t& outGreen, uint8_t& outBlue) {
-    const int r = (red + 3) / 51, g = (green + 3) / 51, b = (blue + 3) / 51;
-    outRed = uint8_t(51 * r);
-    outGreen = uint8_t(51 * g);
-    outBlue = uint8_t(51 * b);
-    return uint8_t(36 * r + 6 * g + b);
-}
-
-TGrayScaleLookup::TGrayScaleLookup(HPALETTE palette) : TColorLookup(palette) { ColorCount = 256; }
-
-uint8_t TGrayScaleLookup::MapColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
-                                   uint8_t& outBlue) {
-    const uint8_t i = uint8_t((77 * red + 150 * green + 29 * blue) >> 8);
-    outRed = outGreen = outBlue = i;
-    return i;
-}
-
-TMonochromeLookup::TMonochromeLookup(HPALETTE palette) : TColorLookup(palette) { ColorCount = 2; }
-
-uint8_t TMonochromeLookup::MapColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-                                    uint8_t& outGreen, uint8_t& outBlue) {
-    const int s = 77 * red + 150 * green + 29 * blue;
-    const bool white = s > 32512;
-    outRed = outGreen = outBlue = white ? 255 : 0;
-    return white ? 1 : 0;
-}
 
 TSlowColorLookup::TSlowColorLookup(HPALETTE palette) : TColorLookup(palette), palette_(palette) {
     const unsigned n = platform::GetPaletteEntries(palette, 0, 0, nullptr);
@@ -52,23 +23,41 @@ TSlowColorLookup::TSlowColorLookup(HPALETTE palette) : TColorLookup(palette), pa
     entries_.resize(size_t(ColorCount));
 }
 
-uint8_t TSlowColorLookup::MapColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-                                   uint8_t& outGreen, uint8_t& outBlue) {
-    const uint32_t index = platform::GetNearestPaletteIndex(palette_, red + 256u * green + 65536u * blue);
+uint8_t TSlowColorLookup::Map(Rgb8 color, Rgb8& chosen) const {
+    const uint32_t index =
+        platform::GetNearestPaletteIndex(palette_, color.Red + 256u * color.Green + 65536u * color.Blue);
     const TPaletteEntry& e = entries_[index < entries_.size() ? index : 0];
-    outRed = e.peRed;
-    outGreen = e.peGreen;
-    outBlue = e.peBlue;
+    chosen = Rgb8{e.peRed, e.peGreen, e.peBlue};
     return uint8_t(index);
 }
 
 // ---- dither engine ----------------------------------------------------------------
 
-uint8_t TDitherEngine::DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
-                                   uint8_t& outBlue) {
-    const uint8_t index = Lookup.MapColor(red, green, blue, outRed, outGreen, outBlue);
+TDitherEngine::TDitherEngine(int width, TColorLookup& lookup) : Lookup(lookup), Width(width) {
+    if (dynamic_cast<TNetscapeColorLookup*>(&lookup) != nullptr)
+        kind_ = LookupKind::Cube;
+    else if (dynamic_cast<TGrayScaleLookup*>(&lookup) != nullptr)
+        kind_ = LookupKind::Gray;
+    else if (dynamic_cast<TMonochromeLookup*>(&lookup) != nullptr)
+        kind_ = LookupKind::Mono;
+    else if (dynamic_cast<TSlowColorLookup*>(&lookup) != nullptr)
+        kind_ = LookupKind::Slow;
+    else
+        kind_ = LookupKind::Other;
+}
+
+uint8_t TDitherEngine::DitherPixel(Rgb8 color, Rgb8& chosen) {
+    const uint8_t index = Lookup.MapColor(color, chosen);
     AdvanceColumn();
     return index;
+}
+
+void TDitherEngine::DitherRow(const uint8_t* source, uint8_t* destination) {
+    WithLookup([&](auto& lookup) {
+        Rgb8 chosen;
+        for (; Column >= 0 && Column < Width; AdvanceColumn())
+            destination[Column] = lookup.Map(SourcePixel(source, Column), chosen);
+    });
 }
 
 void TDitherEngine::NextRow() {
@@ -80,13 +69,13 @@ void TDitherEngine::NextRow() {
 
 namespace {
 
-HPALETTE PaletteOf(const std::vector<TPaletteEntry>& entries) {
+PalettePtr PaletteOf(const std::vector<TPaletteEntry>& entries) {
     TLogPalette log;
     log.palPalEntry = entries;
-    return platform::CreatePalette(log);
+    return PalettePtr(platform::CreatePalette(log));
 }
 
-HPALETTE GrayPalette(std::initializer_list<int> levels) {
+PalettePtr GrayPalette(std::initializer_list<int> levels) {
     std::vector<TPaletteEntry> entries;
     for (int v : levels) entries.push_back(TPaletteEntry{uint8_t(v), uint8_t(v), uint8_t(v), 0});
     return PaletteOf(entries);
@@ -94,7 +83,7 @@ HPALETTE GrayPalette(std::initializer_list<int> levels) {
 
 }  // namespace
 
-HPALETTE ColorCubePalette() {
+PalettePtr ColorCubePalette() {
     std::vector<TPaletteEntry> entries;
     for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
@@ -103,41 +92,34 @@ HPALETTE ColorCubePalette() {
     return PaletteOf(entries);
 }
 
-HPALETTE Gray256Palette() {
+PalettePtr Gray256Palette() {
     std::vector<TPaletteEntry> entries;
     for (int i = 0; i < 256; ++i) entries.push_back(TPaletteEntry{uint8_t(i), uint8_t(i), uint8_t(i), 0});
     return PaletteOf(entries);
 }
 
-HPALETTE BlackWhitePalette() { return GrayPalette({0, 255}); }
+PalettePtr BlackWhitePalette() { return GrayPalette({0, 255}); }
 
-HPALETTE SystemGray4Palette() { return GrayPalette({0, 128, 192, 255}); }
+PalettePtr SystemGray4Palette() { return GrayPalette({0, 128, 192, 255}); }
 
-HPALETTE SystemHalftonePalette() {
-    platform::HDC dc = platform::GetDC(nullptr);
-    struct Release {
-        platform::HDC dc;
-        ~Release() { platform::ReleaseDC(nullptr, dc); }
-    } release{dc};
-    return platform::CreateHalftonePalette(dc);
+PalettePtr SystemHalftonePalette() {
+    const platform::DCPtr screen(platform::GetDC(nullptr));
+    return PalettePtr(platform::CreateHalftonePalette(screen.get()));
 }
 
 // ---- ReduceToPalette --------------------------------------------------------------
 
 namespace {
 
-// Owns a palette unless it is the shared stock one.
-struct PaletteDeleter {
-    void operator()(platform::TPaletteObject* p) const { platform::DeleteObject(p); }
-};
-using PalettePtr = std::unique_ptr<platform::TPaletteObject, PaletteDeleter>;
-
 PalettePtr CopyOf(HPALETTE palette) {
     if (palette == nullptr) return nullptr;
-    return PalettePtr(PaletteOf(palette->entries));
+    return PaletteOf(palette->entries);
 }
 
-std::unique_ptr<TDitherEngine> MakeDitherer(uint8_t method, int width, TColorLookup& lookup) {
+
+}  // namespace
+
+std::unique_ptr<TDitherEngine> MakeDitherer(TDitherMode method, int width, TColorLookup& lookup) {
     switch (method) {
         case NoDither: return std::make_unique<TDitherEngine>(width, lookup);
         case DitherFloydSteinberg: return std::make_unique<TFloydSteinbergDitherer>(width, lookup);
@@ -150,10 +132,8 @@ std::unique_ptr<TDitherEngine> MakeDitherer(uint8_t method, int width, TColorLoo
     }
 }
 
-}  // namespace
-
-std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, uint8_t reduction, uint8_t dither,
-                                                   int32_t paletteBits, HPALETTE customPalette) {
+std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, TColorReduction reduction,
+                                                   TDitherMode dither, int32_t paletteBits, HPALETTE customPalette) {
     auto result = std::make_unique<platform::TBitmap>();
     if (reduction == KeepTrueColor) {
         result->Assign(&source);
@@ -173,15 +153,13 @@ std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, ui
     reader = std::make_unique<TDIBReader>(source, platform::pf24bit);
     switch (reduction) {
         case SystemColors20: stock = platform::GetStockObject(platform::DEFAULT_PALETTE); break;
-        case SystemHalftone: palette.reset(SystemHalftonePalette()); break;
-        case SystemGray4: palette.reset(SystemGray4Palette()); break;
-        case BlackWhite: palette.reset(BlackWhitePalette()); break;
-        case Gray256: palette.reset(Gray256Palette()); break;
-        case ColorCube216: palette.reset(ColorCubePalette()); break;
-        case Optimized:
-            palette.reset(BuildOptimizedPalette(*reader, 1 << std::clamp(paletteBits, 1, 8), 8, false));
-            break;
-        case OptimizedWithSystemColors: palette.reset(BuildOptimizedPaletteWithSystemColors(source)); break;
+        case SystemHalftone: palette = SystemHalftonePalette(); break;
+        case SystemGray4: palette = SystemGray4Palette(); break;
+        case BlackWhite: palette = BlackWhitePalette(); break;
+        case Gray256: palette = Gray256Palette(); break;
+        case ColorCube216: palette = ColorCubePalette(); break;
+        case Optimized: palette = BuildOptimizedPalette(*reader, 1 << std::clamp(paletteBits, 1, 8), 8); break;
+        case OptimizedWithSystemColors: palette = BuildOptimizedPaletteWithSystemColors(*reader); break;
         case CustomPalette: palette = CopyOf(customPalette); break;
         default: return result;
     }
@@ -200,16 +178,8 @@ std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, ui
     if (!ditherer) return result;
     writer = std::make_unique<TDIBWriter>(*result, platform::pf8bit, width, height, used);
 
-    uint8_t scratchR, scratchG, scratchB;
     for (int y = 0; y < height; ++y) {
-        const uint8_t* src = reader->RowAddress(y);
-        uint8_t* dst = writer->RowAddress(y);
-        int s = 3 * ditherer->Column, d = ditherer->Column;
-        while (ditherer->Column >= 0 && ditherer->Column < width) {
-            dst[d] = ditherer->DitherPixel(src[s + 2], src[s + 1], src[s], scratchR, scratchG, scratchB);
-            s += 3 * ditherer->Direction;
-            d += ditherer->Direction;
-        }
+        ditherer->DitherRow(reader->RowAddress(y), writer->RowAddress(y));
         ditherer->NextRow();
     }
 

@@ -1,13 +1,59 @@
 #include "gif/DIB.h"
 
+#include "platform/Bytes.h"
+
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace gif {
 
+using platform::Put16;
+using platform::Put32;
+
 namespace {
-void Put16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void Put32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
+
+// A read-only in-memory stream over blocks that lie one after the other, so
+// that a BMP file of many megabytes is read where its parts already are.
+class TBlocksStream : public platform::TStream {
+public:
+    struct Block {
+        const uint8_t* data;
+        int64_t size;
+    };
+    explicit TBlocksStream(std::vector<Block> blocks) : blocks_(std::move(blocks)) {
+        for (const Block& b : blocks_) size_ += b.size;
+    }
+    int64_t Read(void* buffer, int64_t count) override {
+        int64_t done = 0, start = 0;
+        for (const Block& b : blocks_) {
+            const int64_t from = std::max<int64_t>(pos_ - start, 0);
+            const int64_t n = std::min<int64_t>(b.size - from, count - done);
+            if (n > 0) {
+                std::memcpy(static_cast<uint8_t*>(buffer) + done, b.data + from, size_t(n));
+                done += n;
+                pos_ += n;
+            }
+            start += b.size;
+        }
+        return done;
+    }
+    std::string ClassName() const override { return "TBlocksStream"; }
+    int64_t Write(const void*, int64_t) override { return 0; }  // read-only
+    int64_t Seek(int64_t offset, platform::TSeekOrigin origin) override {
+        const int64_t base = origin == platform::TSeekOrigin::Beginning ? 0
+                             : origin == platform::TSeekOrigin::Current ? pos_
+                                                                        : size_;
+        pos_ = std::clamp<int64_t>(base + offset, 0, size_);
+        return pos_;
+    }
+
+private:
+    std::vector<Block> blocks_;
+    int64_t size_ = 0, pos_ = 0;
+};
+
 }  // namespace
 
 TDIBReader::TDIBReader(platform::TBitmap& bitmap, platform::TPixelFormat format) : TDIB(bitmap, format) {
@@ -48,7 +94,7 @@ void TDIBWriter::BuildDIB() {
         Put32(h + 4, uint32_t(DIBColumns));
         Put32(h + 8, uint32_t(DIBRows));
         Put16(h + 12, 1);
-        Put16(h + 14, uint32_t(bits));
+        Put16(h + 14, uint16_t(bits));
         if (bits == 8) {
             unsigned n = platform::GetPaletteEntries(SourcePalette, 0, 0, nullptr);
             platform::TPaletteEntry entries[256];
@@ -66,8 +112,7 @@ void TDIBWriter::BuildDIB() {
         const int64_t size = int64_t(RowBytes(DIBColumns, bits, 32)) * (DIBRows < 0 ? -int64_t(DIBRows) : DIBRows);
         if (size > 0xFFFFFFFFll) throw platform::EOutOfMemory(sOutOfMemoryDIB);
         PixelBlockSize = uint32_t(size);
-        PixelBlock.reset(new (std::nothrow) uint8_t[PixelBlockSize]);
-        if (!PixelBlock) throw platform::EOutOfMemory(sOutOfMemoryDIB);
+        PixelBlock = std::make_unique_for_overwrite<uint8_t[]>(PixelBlockSize);  // bad_alloc: below
     } catch (const std::bad_alloc&) {
         ReleaseDIB();
         throw platform::EOutOfMemory(sOutOfMemoryDIB);
@@ -92,11 +137,8 @@ void TDIBWriter::CommitToBitmap() {
     uint8_t fileHeader[14] = {'B', 'M'};
     Put32(fileHeader + 2, total);
     Put32(fileHeader + 10, 14 + InfoSize);
-    platform::TMemoryStream stream;
-    stream.WriteBuffer(fileHeader, 14);
-    stream.WriteBuffer(InfoBlock.get(), InfoSize);
-    stream.WriteBuffer(PixelBlock.get(), PixelBlockSize);
-    stream.SetPosition(0);
+    // The file header, InfoBlock and PixelBlock read as one BMP file, in place.
+    TBlocksStream stream({{fileHeader, 14}, {InfoBlock.get(), InfoSize}, {PixelBlock.get(), PixelBlockSize}});
     TargetBitmap.LoadFromStream(stream);
 }
 

@@ -9,6 +9,16 @@ namespace gif {
 
 using platform::TRGBQuad;
 
+namespace {
+
+struct Rgb {
+    uint8_t red, green, blue;
+};
+Rgb RgbOf(const platform::TPaletteEntry& e) { return Rgb{e.peRed, e.peGreen, e.peBlue}; }
+Rgb RgbOf(const TRGBQuad& q) { return Rgb{q.rgbRed, q.rgbGreen, q.rgbBlue}; }
+
+}  // namespace
+
 int BitsNeeded(int count) {
     if (count <= 0) return 0;
     int k = 1, p = 2;
@@ -70,8 +80,7 @@ int TGIFColorMap::FindOrAppend(ColorKey color) {
 
 void TGIFColorMap::RemoveEntry(int index) {
     if (index < 0 || index >= EntryCount) throw GIFException(sInvalidColor);
-    std::memmove(&Entries[size_t(index) * 3], &Entries[size_t(index + 1) * 3],
-                 size_t(EntryCount - index - 1) * 3);
+    std::memmove(&Entries[size_t(index) * 3], &Entries[size_t(index + 1) * 3], size_t(EntryCount - index - 1) * 3);
     --EntryCount;
     IsOptimized = false;
     NotifyChanged();
@@ -87,34 +96,30 @@ ColorKey TGIFColorMap::ColorAt(int index) {
     return ColorKey(e[0]) | (ColorKey(e[1]) << 8) | (ColorKey(e[2]) << 16);
 }
 
-void TGIFColorMap::LoadFromPalette(platform::HPALETTE palette) {
-    ClearAll();
-    platform::TPaletteEntry entries[256];
-    const int n = int(platform::GetPaletteEntries(palette, 0, 256, entries));
-    if (n == 0) return;
-    Reserve(n);
-    for (int i = 0; i < n; ++i) {
-        Entries[size_t(i) * 3] = entries[i].peRed;
-        Entries[size_t(i) * 3 + 1] = entries[i].peGreen;
-        Entries[size_t(i) * 3 + 2] = entries[i].peBlue;
-    }
-    EntryCount = n;
-    NotifyChanged();
-}
-
-void TGIFColorMap::LoadFromQuads(const TRGBQuad* table, int n) {
+// Every entry replaced by the first n colours of a palette or quad table,
+// in order; nothing but ClearAll for none.
+template <typename Color>
+void TGIFColorMap::LoadColors(const Color* colors, int n) {
     ClearAll();
     if (n <= 0) return;
     n = std::min(n, 256);
     Reserve(n);
     for (int i = 0; i < n; ++i) {
-        Entries[size_t(i) * 3] = table[i].rgbRed;
-        Entries[size_t(i) * 3 + 1] = table[i].rgbGreen;
-        Entries[size_t(i) * 3 + 2] = table[i].rgbBlue;
+        const auto [red, green, blue] = RgbOf(colors[i]);
+        Entries[size_t(i) * 3] = red;
+        Entries[size_t(i) * 3 + 1] = green;
+        Entries[size_t(i) * 3 + 2] = blue;
     }
     EntryCount = n;
     NotifyChanged();
 }
+
+void TGIFColorMap::LoadFromPalette(platform::HPALETTE palette) {
+    platform::TPaletteEntry entries[256];
+    LoadColors(entries, int(platform::GetPaletteEntries(palette, 0, 256, entries)));
+}
+
+void TGIFColorMap::LoadFromQuads(const TRGBQuad* table, int n) { LoadColors(table, n); }
 
 void TGIFColorMap::LoadFromDIBSection(platform::HDC dc) {
     ClearAll();
@@ -124,14 +129,14 @@ void TGIFColorMap::LoadFromDIBSection(platform::HDC dc) {
     NotifyChanged();
 }
 
-platform::HPALETTE TGIFColorMap::MakePalette() const {
+platform::PalettePtr TGIFColorMap::MakePalette() const {
     if (EntryCount == 0) return nullptr;
     platform::TLogPalette log;
     for (int i = 0; i < EntryCount; ++i) {
         const uint8_t* e = &Entries[size_t(i) * 3];
         log.palPalEntry.push_back(platform::TPaletteEntry{e[0], e[1], e[2], platform::PC_NOCOLLAPSE});
     }
-    return platform::CreatePalette(log);
+    return platform::PalettePtr(platform::CreatePalette(log));
 }
 
 void TGIFColorMap::Assign(const platform::TPersistent* source) {

@@ -45,7 +45,7 @@ public:
     void LoadFromPalette(platform::HPALETTE palette);
     void LoadFromQuads(const platform::TRGBQuad* table, int n);
     void LoadFromDIBSection(platform::HDC dc);
-    platform::HPALETTE MakePalette() const;
+    platform::PalettePtr MakePalette() const;
 
     int PixelBits() const { return BitsNeeded(EntryCount); }
     void Assign(const platform::TPersistent* source) override;
@@ -57,6 +57,10 @@ public:
     virtual void CountUse(std::vector<TColorUse>& histogram) = 0;
     virtual void RemapPixels(const uint8_t map[256]) = 0;
     virtual void NotifyChanged() = 0;
+
+private:
+    template <typename Color>
+    void LoadColors(const Color* colors, int n);
 };
 
 class TGIFGlobalColorMap : public TGIFColorMap {

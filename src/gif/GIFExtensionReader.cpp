@@ -1,6 +1,7 @@
 // Reading extension blocks back: the frame copy writes a frame's extensions
 // to memory and reads them into the new frame's list.
 #include "gif/GIFModel.h"
+#include "platform/Bytes.h"
 
 #include <algorithm>
 
@@ -95,10 +96,8 @@ void TGIFUnknownAppExtension::ReadAppData(TStream& stream) { Blocks = ReadBlocks
 
 void TGIFAppExtNSLoop::ReadAppData(TStream& stream) {
     for (const TGIFBlock& block : ReadBlocks(stream)) {
-        if (block.Data.size() >= 3 && block.Data[0] == 1) Loops = uint16_t(block.Data[1] | (block.Data[2] << 8));
-        if (block.Data.size() >= 5 && block.Data[0] == 2)
-            BufferSize = uint32_t(block.Data[1] | (block.Data[2] << 8) | (block.Data[3] << 16) |
-                                  (uint32_t(block.Data[4]) << 24));
+        if (block.Data.size() >= 3 && block.Data[0] == 1) Loops = platform::Get16(&block.Data[1]);
+        if (block.Data.size() >= 5 && block.Data[0] == 2) BufferSize = platform::Get32(&block.Data[1]);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "gif/GIFEncoder.h"
 #include "gif/GIFModel.h"
 #include "gif/RLEEncoder.h"
+#include "platform/Bytes.h"
 
 namespace gif {
 
@@ -117,11 +118,12 @@ void TGIFApplicationExtension::SaveBody(TStream& stream) {
 }
 
 void TGIFAppExtNSLoop::WriteAppData(TStream& stream) {
-    const uint8_t loop[4] = {3, 1, uint8_t(Loops), uint8_t(Loops >> 8)};
+    uint8_t loop[4] = {3, 1};
+    platform::Put16(loop + 2, Loops);
     stream.WriteBuffer(loop, 4);
     if (BufferSize != 0) {
-        const uint8_t buffer[6] = {5, 2, uint8_t(BufferSize), uint8_t(BufferSize >> 8), uint8_t(BufferSize >> 16),
-                                   uint8_t(BufferSize >> 24)};
+        uint8_t buffer[6] = {5, 2};
+        platform::Put32(buffer + 2, BufferSize);
         stream.WriteBuffer(buffer, 6);
     }
     PutByte(stream, 0);

@@ -2,6 +2,8 @@
 // Writing is in GIFFileWriter.cpp, bitmap import in BitmapImport.cpp.
 #include "gif/GIFModel.h"
 
+#include "platform/ScopeGuard.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -39,9 +41,8 @@ int TGIFList::Append(std::unique_ptr<TGIFItem> item) {
 }
 
 void TGIFList::RemoveAt(int index) {
-    std::unique_ptr<TGIFItem> item = std::move(ItemList.at(size_t(index)));
+    (void)ItemList.at(size_t(index));  // out of range throws, as a lookup would
     ItemList.erase(ItemList.begin() + index);
-    item.reset();
 }
 
 std::unique_ptr<TGIFItem> TGIFList::Detach(const TGIFItem* item) {
@@ -60,14 +61,11 @@ void TGIFList::ClearAll() {
 
 TGIFSubImage* TGIFImageList::FrameAt(int index) const { return static_cast<TGIFSubImage*>(Item(index)); }
 
-TGIFExtension* TGIFExtensionList::ExtensionAt(int index) const {
-    return static_cast<TGIFExtension*>(Item(index));
-}
+TGIFExtension* TGIFExtensionList::ExtensionAt(int index) const { return static_cast<TGIFExtension*>(Item(index)); }
 
 // ---- TGIFHeader -------------------------------------------------------------------
 
-TGIFHeader::TGIFHeader(TGIFImage* owner)
-    : TGIFItem(owner), GlobalColors(std::make_unique<TGIFGlobalColorMap>(this)) {
+TGIFHeader::TGIFHeader(TGIFImage* owner) : TGIFItem(owner), GlobalColors(std::make_unique<TGIFGlobalColorMap>(this)) {
     ClearAll();
 }
 
@@ -89,9 +87,7 @@ void TGIFHeader::Assign(const TPersistent* source) {
     }
 }
 
-int TGIFHeader::FormatVersion() const {
-    return GlobalColors->IsOptimized || ScreenDescriptor[6] != 0 ? 2 : 1;
-}
+int TGIFHeader::FormatVersion() const { return GlobalColors->IsOptimized || ScreenDescriptor[6] != 0 ? 2 : 1; }
 
 ColorKey TGIFHeader::BackgroundColor() { return GlobalColors->ColorAt(ScreenDescriptor[5]); }
 
@@ -103,16 +99,6 @@ TGIFSubImage::TGIFSubImage(TGIFImage* owner)
       ExtensionBlocks(std::make_unique<TGIFExtensionList>(owner)) {
     Descriptor.fill(0);
     Descriptor[0] = 0x2C;
-}
-
-TGIFSubImage::~TGIFSubImage() {
-    std::unique_ptr<TGIFItem> self;
-    if (OwnerImage != nullptr) self = OwnerImage->FrameList->Detach(this);
-    self.release();  // we are already being destroyed; do not free twice
-    ClearAll();
-    ExtensionBlocks.reset();
-    LocalColors.reset();
-    if (PaletteCache != nullptr) platform::DeleteObject(PaletteCache);
 }
 
 void TGIFSubImage::ClearAll() {
@@ -162,9 +148,7 @@ void TGIFSubImage::Place(int left, int top, int width, int height) {
     if (warned) Warn(1, sScreenSizeExceeded);
 }
 
-bool TGIFSubImage::IsEmpty() const {
-    return Pixels == nullptr || PixelBytes == 0 || Width() == 0 || Height() == 0;
-}
+bool TGIFSubImage::IsEmpty() const { return Pixels == nullptr || PixelBytes == 0 || Width() == 0 || Height() == 0; }
 
 void TGIFSubImage::AllocPixels() {
     FreePixels();
@@ -209,18 +193,19 @@ TGIFColorMap* TGIFSubImage::ActiveColors() const {
 int TGIFSubImage::FormatVersion() const {
     if (LocalColors->IsOptimized) return 2;
     int version = 1;
-    for (const auto& extension : ExtensionBlocks->ItemList)
-        version = std::max(version, extension->FormatVersion());
+    for (const auto& extension : ExtensionBlocks->ItemList) version = std::max(version, extension->FormatVersion());
     return version;
 }
 
 void TGIFSubImage::MakeBitmap() { BitmapCache = std::make_unique<platform::TBitmap>(); }
 
-void TGIFSubImage::SetFramePalette(platform::HPALETTE handle) {
-    if (handle == PaletteCache) return;
-    if (PaletteCache != nullptr) platform::DeleteObject(PaletteCache);
-    PaletteCache = handle;
-    if (BitmapCache && BitmapCache->Palette() != handle && OwnerImage != nullptr) {
+void TGIFSubImage::SetFramePalette(platform::PalettePtr palette) {
+    if (palette == PaletteCache) {
+        (void)palette.release();  // the same handle: one owner is enough
+        return;
+    }
+    PaletteCache = std::move(palette);
+    if (BitmapCache && BitmapCache->Palette() != PaletteCache.get() && OwnerImage != nullptr) {
         DropBitmap();
         OwnerImage->PaletteModified = true;
         OwnerImage->Changed();
@@ -228,10 +213,10 @@ void TGIFSubImage::SetFramePalette(platform::HPALETTE handle) {
 }
 
 platform::HPALETTE TGIFSubImage::Palette() {
-    if (PaletteCache != nullptr) return PaletteCache;
+    if (PaletteCache != nullptr) return PaletteCache.get();
     if (LocalColors->EntryCount > 0) {
         PaletteCache = LocalColors->MakePalette();
-        return PaletteCache;
+        return PaletteCache.get();
     }
     return OwnerImage != nullptr ? OwnerImage->Palette() : nullptr;
 }
@@ -243,8 +228,9 @@ void TGIFSubImage::Assign(const TPersistent* source) {
     } else if (const auto* frame = dynamic_cast<const TGIFSubImage*>(source)) {
         CopyFrame(*frame);
     } else if (auto* bitmap = dynamic_cast<const platform::TBitmap*>(source)) {
-        // The import converts the source bitmap's format in place, as the
-        // platform bitmap it stands for would.
+        // The import converts the source bitmap to 24 bits per pixel in
+        // place (the reduction reads it through its scan lines), so the
+        // source is not const here.
         ImportBitmap(const_cast<platform::TBitmap&>(*bitmap));
     } else if (const auto* graphic = dynamic_cast<const platform::TGraphic*>(source)) {
         ImportPicture(*graphic);
@@ -277,10 +263,6 @@ void TGIFSubImage::CopyFrame(const TGIFSubImage& source) {
 
 TGIFExtension::TGIFExtension(TGIFSubImage* frame)
     : TGIFItem(frame != nullptr ? frame->OwnerImage : nullptr), OwnerFrame(frame) {}
-
-TGIFExtension::~TGIFExtension() {
-    if (OwnerFrame != nullptr) OwnerFrame->ExtensionBlocks->Detach(this).release();
-}
 
 TGIFGraphicControlExtension::TGIFGraphicControlExtension(TGIFSubImage* frame) : TGIFExtension(frame) {
     if (frame != nullptr && frame->ControlBlock == nullptr) frame->ControlBlock = this;
@@ -317,12 +299,21 @@ void TGIFApplicationExtension::SetIdentifier(const std::string& text) {
     std::copy_n(text.begin(), std::min<size_t>(text.size(), 11), Identifier.begin());
 }
 
+namespace {
+
+template <typename Extension>
+std::unique_ptr<TGIFExtension> MakeExtension(TGIFSubImage* frame) {
+    return std::make_unique<Extension>(frame);
+}
+
+}  // namespace
+
 const TExtensionFactory* TExtensionList(uint8_t label) {
     static const std::vector<std::pair<uint8_t, TExtensionFactory>> registry = {
-        {0x01, [](TGIFSubImage* f) { return std::unique_ptr<TGIFExtension>(new TGIFTextExtension(f)); }},
-        {0xF9, [](TGIFSubImage* f) { return std::unique_ptr<TGIFExtension>(new TGIFGraphicControlExtension(f)); }},
-        {0xFE, [](TGIFSubImage* f) { return std::unique_ptr<TGIFExtension>(new TGIFCommentExtension(f)); }},
-        {0xFF, [](TGIFSubImage* f) { return std::unique_ptr<TGIFExtension>(new TGIFUnknownAppExtension(f)); }},
+        {0x01, MakeExtension<TGIFTextExtension>},
+        {0xF9, MakeExtension<TGIFGraphicControlExtension>},
+        {0xFE, MakeExtension<TGIFCommentExtension>},
+        {0xFF, MakeExtension<TGIFUnknownAppExtension>},
     };
     for (const auto& [key, factory] : registry)
         if (key == label) return &factory;
@@ -330,9 +321,7 @@ const TExtensionFactory* TExtensionList(uint8_t label) {
 }
 
 const TExtensionFactory* TAppExtensionList(const std::string& identifier) {
-    static const TExtensionFactory loop = [](TGIFSubImage* f) {
-        return std::unique_ptr<TGIFExtension>(new TGIFAppExtNSLoop(f));
-    };
+    static const TExtensionFactory loop = MakeExtension<TGIFAppExtNSLoop>;
     if (identifier == "NETSCAPE2.0" || identifier == "ANIMEXTS1.0") return &loop;
     return nullptr;
 }
@@ -345,8 +334,7 @@ namespace {
 
 struct Registration {
     Registration() {
-        platform::TPicture::RegisterFileFormat("GIF", "GIF Image",
-                                               [] { return std::make_unique<TGIFImage>(); });
+        platform::TPicture::RegisterFileFormat("GIF", "GIF Image", [] { return std::make_unique<TGIFImage>(); });
         format = platform::RegisterClipboardFormat("GIF Image");
     }
     ~Registration() { platform::TPicture::UnregisterFileFormat("GIF"); }
@@ -358,7 +346,8 @@ Registration& TheRegistration() {
     return registration;
 }
 
-// Registered when the library is loaded, as a unit's start-up would.
+// Registered when the library is loaded, before main runs, so that the
+// picture holder knows GIF files from the start.
 const bool registered = (TheRegistration(), true);
 
 }  // namespace
@@ -366,15 +355,8 @@ const bool registered = (TheRegistration(), true);
 unsigned GIFClipboardFormat() { return TheRegistration().format; }
 
 TGIFImage::TGIFImage()
-    : FrameList(std::make_unique<TGIFImageList>(this)), ScreenHeader(std::make_unique<TGIFHeader>(this)) {
+    : ScreenHeader(std::make_unique<TGIFHeader>(this)), FrameList(std::make_unique<TGIFImageList>(this)) {
     StartNew();
-}
-
-TGIFImage::~TGIFImage() {
-    ClearAll();
-    FrameList.reset();
-    ScreenHeader.reset();
-    if (PaletteCache != nullptr) platform::DeleteObject(PaletteCache);
 }
 
 void TGIFImage::ClearAll() {
@@ -434,24 +416,26 @@ void TGIFImage::Warn(platform::TObject* sender, int severity, const std::string&
 }
 
 platform::HPALETTE TGIFImage::Palette() {
-    if (PaletteCache != nullptr) return PaletteCache;
+    if (PaletteCache != nullptr) return PaletteCache.get();
     if (InPaletteQuery) throw GIFException(sNoColorTable);
     InPaletteQuery = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{InPaletteQuery};
+    const platform::ScopeGuard reset([this] { InPaletteQuery = false; });
     if (ScreenHeader->GlobalColors->EntryCount > 0)
         PaletteCache = ScreenHeader->GlobalColors->MakePalette();
     else if (FrameList->Count() > 0)
         return FrameList->FrameAt(0)->Palette();
-    return PaletteCache;
+    return PaletteCache.get();
 }
 
-void TGIFImage::SetPalette(platform::HPALETTE handle) {
-    if (handle == PaletteCache) return;
-    if (PaletteCache != nullptr) platform::DeleteObject(PaletteCache);
-    PaletteCache = handle;
+void TGIFImage::SetPalette(platform::HPALETTE palette) {
+    if (palette == PaletteCache.get()) return;
+    platform::PalettePtr copy;
+    if (palette != nullptr) {
+        platform::TLogPalette log;
+        log.palPalEntry = palette->entries;
+        copy.reset(platform::CreatePalette(log));
+    }
+    PaletteCache = std::move(copy);
 }
 
 int TGIFImage::AddFrame(std::unique_ptr<TGIFSubImage> frame) {
@@ -497,13 +481,10 @@ void TGIFImage::CopyImage(const TGIFImage& source) {
     ClearAll();
     OnProgress = source.OnProgress;
     WarningHandler = source.WarningHandler;
-    struct Detach {
-        TGIFImage& image;
-        ~Detach() {
-            image.WarningHandler = nullptr;
-            image.OnProgress = nullptr;
-        }
-    } detach{*this};
+    const platform::ScopeGuard detach([this] {
+        WarningHandler = nullptr;
+        OnProgress = nullptr;
+    });
     Progress(this, TProgressStage::psStarting, 0, false, TRect{}, sProgressCopying);
     try {
         ScreenHeader->Assign(source.ScreenHeader.get());

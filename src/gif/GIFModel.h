@@ -5,6 +5,7 @@
 
 #include "gif/GIFColorMap.h"
 #include "gif/GIFTypes.h"
+#include "platform/Bytes.h"
 #include "platform/Graphics.h"
 
 #include <array>
@@ -33,7 +34,8 @@ public:
     virtual int FormatVersion() const { return 1; }
     virtual void Warn(int severity, const std::string& message);
     virtual void SaveToStream(platform::TStream& stream) = 0;
-    // Creates the named file and writes this item alone into it.
+    // Creates the named file and writes this item alone into it (a tool for
+    // looking at one block; the page road writes whole images).
     void SaveToNamedFile(const std::string& name);
 };
 
@@ -41,6 +43,7 @@ public:
 class TGIFList : public platform::TPersistent {
 public:
     explicit TGIFList(TGIFImage* owner) : OwnerImage(owner) {}
+    // Frees the items front to back.
     ~TGIFList() override { ClearAll(); }
     std::string ClassName() const override { return "TGIFList"; }
 
@@ -91,12 +94,10 @@ public:
     std::array<uint8_t, 7> ScreenDescriptor{};
     std::unique_ptr<TGIFGlobalColorMap> GlobalColors;
 
-    uint16_t LogicalWidth() const { return uint16_t(ScreenDescriptor[0] | (ScreenDescriptor[1] << 8)); }
-    uint16_t LogicalHeight() const { return uint16_t(ScreenDescriptor[2] | (ScreenDescriptor[3] << 8)); }
-    void SetLogicalWidth(uint16_t v) { ScreenDescriptor[0] = uint8_t(v); ScreenDescriptor[1] = uint8_t(v >> 8); }
-    void SetLogicalHeight(uint16_t v) { ScreenDescriptor[2] = uint8_t(v); ScreenDescriptor[3] = uint8_t(v >> 8); }
-    uint8_t& Packed() { return ScreenDescriptor[4]; }
-    uint8_t& BackgroundIndex() { return ScreenDescriptor[5]; }
+    uint16_t LogicalWidth() const { return platform::Get16(&ScreenDescriptor[0]); }
+    uint16_t LogicalHeight() const { return platform::Get16(&ScreenDescriptor[2]); }
+    void SetLogicalWidth(uint16_t v) { platform::Put16(&ScreenDescriptor[0], v); }
+    void SetLogicalHeight(uint16_t v) { platform::Put16(&ScreenDescriptor[2], v); }
     uint8_t& AspectRatio() { return ScreenDescriptor[6]; }
 
     void ClearAll();
@@ -114,12 +115,13 @@ public:
 class TGIFSubImage : public TGIFItem {
 public:
     explicit TGIFSubImage(TGIFImage* owner);
-    ~TGIFSubImage() override;
     std::string ClassName() const override { return "TGIFSubImage"; }
 
+    // Declared in the order they must die, last first: the colour table's
+    // last change notice still reaches PaletteCache and BitmapCache.
     std::unique_ptr<platform::TBitmap> BitmapCache;  // the bitmap the pixels came from
-    bool MaskStale = true;
-    platform::HPALETTE PaletteCache = nullptr;       // owned
+    bool MaskStale = true;                           // the drawing side's: rebuild the mask
+    platform::PalettePtr PaletteCache;               // built for drawing
     std::unique_ptr<uint8_t[]> Pixels;               // width x height, top row first
     uint32_t PixelBytes = 0;
     std::unique_ptr<TGIFLocalColorMap> LocalColors;
@@ -158,8 +160,8 @@ public:
 
     void MakeBitmap();
     void DropBitmap() { BitmapCache.reset(); }
-    void DropMask() { MaskStale = true; }
-    void SetFramePalette(platform::HPALETTE handle);
+    void DropMask() { MaskStale = true; }  // the drawing side's mask
+    void SetFramePalette(platform::PalettePtr palette);
     platform::HPALETTE Palette();
 
     void RefreshPackedFields();
@@ -173,17 +175,15 @@ public:
     void ApplyMetafileMask(const platform::TMetafile& metafile);
 
 private:
-    int Field(int at) const { return Descriptor[size_t(at)] | (Descriptor[size_t(at) + 1] << 8); }
-    void SetField(int at, int v) {
-        Descriptor[size_t(at)] = uint8_t(v);
-        Descriptor[size_t(at) + 1] = uint8_t(v >> 8);
-    }
+    int Field(int at) const { return platform::Get16(&Descriptor[size_t(at)]); }
+    void SetField(int at, int v) { platform::Put16(&Descriptor[size_t(at)], uint16_t(v)); }
     void CopyFrame(const TGIFSubImage& source);
     void ImportBitmap(platform::TBitmap& source);
     void ImportPicture(const platform::TGraphic& source);
     void ImportIndexed8(platform::TBitmap& bitmap, class TDIBReader& reader);
     void ImportIndexed4(platform::TBitmap& bitmap, class TDIBReader& reader);
     void ImportIndexed1(platform::TBitmap& bitmap, class TDIBReader& reader);
+    void ImportPackedIndexes(platform::TBitmap& bitmap, class TDIBReader& reader);
     void ImportTrueColor(platform::TBitmap& bitmap, class TDIBReader& reader);
     void ReportRow(int y);
 };
@@ -200,7 +200,6 @@ public:
 class TGIFExtension : public TGIFItem {
 public:
     explicit TGIFExtension(TGIFSubImage* frame);
-    ~TGIFExtension() override;
     std::string ClassName() const override { return "TGIFExtension"; }
 
     TGIFSubImage* OwnerFrame;  // not owned
@@ -228,12 +227,9 @@ public:
 
     bool Transparent() const { return (Record[1] & 0x01) != 0; }
     void SetTransparent(bool value);
-    bool UserInput() const { return (Record[1] & 0x02) != 0; }
-    void SetUserInput(bool value) { Record[1] = uint8_t(value ? Record[1] | 0x02 : Record[1] & ~0x02); }
-    int Disposal() const { return (Record[1] >> 2) & 7; }
     void SetDisposal(int value) { Record[1] = uint8_t((Record[1] & ~0x1C) | ((value & 7) << 2)); }
-    uint16_t Delay() const { return uint16_t(Record[2] | (Record[3] << 8)); }
-    void SetDelay(uint16_t value) { Record[2] = uint8_t(value); Record[3] = uint8_t(value >> 8); }
+    uint16_t Delay() const { return platform::Get16(&Record[2]); }
+    void SetDelay(uint16_t value) { platform::Put16(&Record[2], value); }
     uint8_t TransparentColorIndex() const { return Record[4]; }
     void SetTransparentColorIndex(int index);
 
@@ -330,19 +326,21 @@ void WriteTextBlocks(platform::TStream& stream, const std::vector<std::string>& 
 class TGIFImage : public platform::TGraphic {
 public:
     TGIFImage();
-    ~TGIFImage() override;
     std::string ClassName() const override { return "TGIFImage"; }
 
-    bool Drawing = false;
+    // Declared in the order they must die, last first: the frames, then
+    // the header, whose global colours' last change notice drops
+    // PaletteCache.
+    bool Drawing = false;  // set while the image draws itself: the drawing side's
     bool InPaletteQuery = false;
-    std::unique_ptr<TGIFImageList> FrameList;
+    platform::PalettePtr PaletteCache;  // built for drawing
     std::unique_ptr<TGIFHeader> ScreenHeader;
-    platform::HPALETTE PaletteCache = nullptr;  // owned
+    std::unique_ptr<TGIFImageList> FrameList;
     uint16_t DisplayOptions = DefaultDisplayOptions;
-    uint8_t ReductionMethod = DefaultReductionMethod;
+    TColorReduction ReductionMethod = DefaultReductionMethod;
     int32_t PaletteBits = DefaultPaletteBits;
-    uint8_t DitherMethod = DefaultDitherMethod;
-    uint8_t EncoderKind = DefaultEncoderKind;
+    TDitherMode DitherMethod = DefaultDitherMethod;
+    TGIFEncoderKind EncoderKind = DefaultEncoderKind;  // EncodeRLE, or any other value: LZW
     TGIFWarning WarningHandler;
     uint8_t PainterPriority = DefaultPainterPriority;
     int32_t AnimationPercent = DefaultAnimationPercent;
@@ -369,7 +367,8 @@ public:
     ColorKey BackgroundColor() { return ScreenHeader->BackgroundColor(); }
 
     platform::HPALETTE Palette() override;
-    void SetPalette(platform::HPALETTE handle) override;
+    // A copy of the palette's entries becomes PaletteCache; none drops it.
+    void SetPalette(platform::HPALETTE palette) override;
 
     virtual void Warn(platform::TObject* sender, int severity, const std::string& message);
 

@@ -9,8 +9,8 @@
 
 namespace gif {
 
-using platform::ColorKey;
 using platform::clNone;
+using platform::ColorKey;
 
 // The one exception class of the GIF library.
 class GIFException : public platform::Exception {
@@ -48,10 +48,10 @@ enum TDitherMode : uint8_t {
 enum TGIFEncoderKind : uint8_t { EncodeLZW = 0, EncodeRLE = 1 };
 
 // Defaults every new image copies; nothing changes them at run time.
-constexpr uint8_t DefaultReductionMethod = ColorCube216;
-constexpr uint8_t DefaultDitherMethod = NoDither;
+constexpr TColorReduction DefaultReductionMethod = ColorCube216;
+constexpr TDitherMode DefaultDitherMethod = NoDither;
 constexpr int32_t DefaultPaletteBits = 8;
-constexpr uint8_t DefaultEncoderKind = EncodeLZW;
+constexpr TGIFEncoderKind DefaultEncoderKind = EncodeLZW;
 constexpr uint16_t DefaultDisplayOptions = 0x060F;
 constexpr uint8_t DefaultPainterPriority = 3;
 constexpr int32_t DefaultAnimationPercent = 100;

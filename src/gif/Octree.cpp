@@ -24,8 +24,7 @@ void TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue) {
     while (leafCount_ > maxColors_) MergeDeepestNode();
 }
 
-void TColorQuantizer::Insert(std::unique_ptr<TOctreeNode>& slot, uint8_t red, uint8_t green, uint8_t blue,
-                             int level) {
+void TColorQuantizer::Insert(std::unique_ptr<TOctreeNode>& slot, uint8_t red, uint8_t green, uint8_t blue, int level) {
     if (!slot) {
         slot = std::make_unique<TOctreeNode>();
         if (level == colorBits_) {
@@ -89,37 +88,44 @@ void TColorQuantizer::Collect(const TOctreeNode& node, platform::TRGBQuad* table
         if (child) Collect(*child, table, index);
 }
 
-platform::HPALETTE BuildOptimizedPalette(TDIBReader& reader, int count, int colorBits, bool systemColors) {
-    platform::TLogPalette log;
-    int offset = 0;
-    if (systemColors) {
-        log.palPalEntry.resize(256);
-        platform::TPaletteEntry stock[20];
-        platform::GetPaletteEntries(platform::GetStockObject(platform::DEFAULT_PALETTE), 0, 20, stock);
-        std::copy_n(stock, 10, log.palPalEntry.begin());
-        std::copy_n(stock + 10, 10, log.palPalEntry.begin() + 246);
-        count = 236;
-        offset = 10;
-    } else {
-        count = std::clamp(count, 1, 256);
-        log.palPalEntry.resize(size_t(count));
-    }
-    std::vector<platform::TRGBQuad> table(256);  // zero: black after the last leaf
+namespace {
+
+// The first count leaf colours of the reader's pixels; black after the last leaf.
+std::vector<platform::TPaletteEntry> LeafColors(TDIBReader& reader, int count, int colorBits) {
+    std::vector<platform::TRGBQuad> table(256);
     {
         TColorQuantizer quantizer(count, colorBits);
         quantizer.ScanImage(reader);
         int index = 0;
         quantizer.CollectLeafColors(table.data(), index);
     }
+    std::vector<platform::TPaletteEntry> colors;
     for (int i = 0; i < count; ++i)
-        log.palPalEntry[size_t(offset + i)] =
-            platform::TPaletteEntry{table[size_t(i)].rgbRed, table[size_t(i)].rgbGreen, table[size_t(i)].rgbBlue, 0};
-    return platform::CreatePalette(log);
+        colors.push_back(
+            platform::TPaletteEntry{table[size_t(i)].rgbRed, table[size_t(i)].rgbGreen, table[size_t(i)].rgbBlue, 0});
+    return colors;
 }
 
-platform::HPALETTE BuildOptimizedPaletteWithSystemColors(platform::TBitmap& source) {
-    TDIBReader reader(source, platform::pf24bit);
-    return BuildOptimizedPalette(reader, 256, 8, true);
+platform::PalettePtr PaletteOf(std::vector<platform::TPaletteEntry> entries) {
+    platform::TLogPalette log;
+    log.palPalEntry = std::move(entries);
+    return platform::PalettePtr(platform::CreatePalette(log));
+}
+
+}  // namespace
+
+platform::PalettePtr BuildOptimizedPalette(TDIBReader& reader, int count, int colorBits) {
+    return PaletteOf(LeafColors(reader, std::clamp(count, 1, 256), colorBits));
+}
+
+platform::PalettePtr BuildOptimizedPaletteWithSystemColors(TDIBReader& reader) {
+    platform::TPaletteEntry stock[20];
+    platform::GetPaletteEntries(platform::GetStockObject(platform::DEFAULT_PALETTE), 0, 20, stock);
+    std::vector<platform::TPaletteEntry> entries(stock, stock + 10);
+    const std::vector<platform::TPaletteEntry> leaves = LeafColors(reader, 236, 8);
+    entries.insert(entries.end(), leaves.begin(), leaves.end());
+    entries.insert(entries.end(), stock + 10, stock + 20);
+    return PaletteOf(std::move(entries));
 }
 
 }  // namespace gif

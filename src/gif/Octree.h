@@ -35,7 +35,6 @@ public:
     // Writes each leaf's average colour from table[index] on, in tree order.
     void CollectLeafColors(platform::TRGBQuad* table, int& index) const;
 
-    int32_t LeafCount() const { return leafCount_; }
     void InsertColor(uint8_t red, uint8_t green, uint8_t blue);
 
 private:
@@ -50,9 +49,9 @@ private:
     int32_t colorBits_;
 };
 
-// A palette of count leaf colours (black after the last leaf), or with
-// system colours 256 entries: 10 stock colours, 236 leaf colours, 10 stock.
-platform::HPALETTE BuildOptimizedPalette(TDIBReader& reader, int count, int colorBits, bool systemColors);
-platform::HPALETTE BuildOptimizedPaletteWithSystemColors(platform::TBitmap& source);
+// A palette of count leaf colours (black after the last leaf).
+platform::PalettePtr BuildOptimizedPalette(TDIBReader& reader, int count, int colorBits);
+// 256 entries: the first 10 stock colours, 236 leaf colours, the last 10.
+platform::PalettePtr BuildOptimizedPaletteWithSystemColors(TDIBReader& reader);
 
 }  // namespace gif

@@ -1,5 +1,6 @@
 #include "platform/Graphics.h"
 
+#include "platform/Bytes.h"
 #include "platform/Exceptions.h"
 
 #include <algorithm>
@@ -10,12 +11,6 @@
 namespace platform {
 
 namespace {
-
-
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24)); }
-void Put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void Put32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
 
 ColorKey Rgb(int r, int g, int b) { return ColorKey(r) | (ColorKey(g) << 8) | (ColorKey(b) << 16); }
 int Red(ColorKey c) { return int(c & 0xFF); }
@@ -42,12 +37,10 @@ std::vector<TRGBQuad> DefaultTable(TPixelFormat format) {
     return QuadsOf(HalftoneColors256());
 }
 
-bool IsIndexed(TPixelFormat format) { return format == pf1bit || format == pf4bit || format == pf8bit; }
-
-HPALETTE PaletteOfTable(const std::vector<TRGBQuad>& table) {
+PalettePtr PaletteOfTable(const std::vector<TRGBQuad>& table) {
     TLogPalette log;
     for (const TRGBQuad& q : table) log.palPalEntry.push_back(TPaletteEntry{q.rgbRed, q.rgbGreen, q.rgbBlue, 0});
-    return CreatePalette(log);
+    return PalettePtr(CreatePalette(log));
 }
 
 }  // namespace
@@ -95,7 +88,7 @@ void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
 
 TBitmap::TBitmap() : canvas_(*this) {}
 
-TBitmap::~TBitmap() { DropPalette(); }
+TBitmap::~TBitmap() = default;
 
 int TBitmap::BitsOf(TPixelFormat format) {
     switch (format) {
@@ -109,10 +102,7 @@ int TBitmap::BitsOf(TPixelFormat format) {
     }
 }
 
-void TBitmap::DropPalette() {
-    if (palette_ != nullptr) DeleteObject(palette_);
-    palette_ = nullptr;
-}
+void TBitmap::DropPalette() { palette_.reset(); }
 
 void TBitmap::SetSize(int width, int height) {
     if (!BitmapSizeFits(width, height))
@@ -139,13 +129,7 @@ uint8_t* TBitmap::ScanLine(int row) {
 
 const uint8_t* TBitmap::ScanLine(int row) const { return const_cast<TBitmap*>(this)->ScanLine(row); }
 
-int TBitmap::IndexAt(const uint8_t* row, int x) const {
-    switch (format_) {
-        case pf1bit: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-        case pf4bit: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-        default: return row[x];
-    }
-}
+int TBitmap::IndexAt(const uint8_t* row, int x) const { return PixelIndex(format_, row, x); }
 
 void TBitmap::SetIndex(uint8_t* row, int x, int index) {
     switch (format_) {
@@ -231,7 +215,7 @@ void TBitmap::SetColorTable(std::vector<TRGBQuad> colors) {
 
 HPALETTE TBitmap::Palette() {
     if (palette_ == nullptr && IsIndexed(format_) && !colors_.empty()) palette_ = PaletteOfTable(colors_);
-    return palette_;
+    return palette_.get();
 }
 
 void TBitmap::SetPalette(HPALETTE palette) {
@@ -244,7 +228,7 @@ void TBitmap::SetPalette(HPALETTE palette) {
     } else if (!entries.empty()) {
         TLogPalette log;
         log.palPalEntry = entries;
-        palette_ = CreatePalette(log);
+        palette_.reset(CreatePalette(log));
     }
     PaletteModified = true;
     Changed();
@@ -341,7 +325,7 @@ void TBitmap::CopyFrom(const TBitmap& source) {
     if (source.palette_ != nullptr && !IsIndexed(format_)) {
         TLogPalette log;
         log.palPalEntry = source.palette_->entries;
-        palette_ = CreatePalette(log);
+        palette_.reset(CreatePalette(log));
     }
     transparent_ = source.transparent_;
     TransparentColor = source.TransparentColor;

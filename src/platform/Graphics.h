@@ -44,8 +44,8 @@ constexpr bool BitmapSizeFits(int64_t width, int64_t height) {
 enum class TProgressStage { psStarting, psRunning, psEnding };
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
-using TProgressEvent = std::function<void(TObject* sender, TProgressStage stage, uint8_t percent,
-                                          bool redraw, const TRect& rect, const std::string& message)>;
+using TProgressEvent = std::function<void(TObject* sender, TProgressStage stage, uint8_t percent, bool redraw,
+                                          const TRect& rect, const std::string& message)>;
 
 class TCanvas;
 
@@ -82,8 +82,8 @@ public:
     void Changed() {
         if (OnChange) OnChange(this);
     }
-    void Progress(TObject* sender, TProgressStage stage, uint8_t percent, bool redraw,
-                  const TRect& rect, const std::string& message) {
+    void Progress(TObject* sender, TProgressStage stage, uint8_t percent, bool redraw, const TRect& rect,
+                  const std::string& message) {
         if (OnProgress) OnProgress(sender, stage, percent, redraw, rect, message);
     }
 
@@ -92,6 +92,19 @@ protected:
 };
 
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+
+// The formats with a colour table: 1, 4 and 8 bits per pixel.
+inline bool IsIndexed(TPixelFormat format) { return format == pf1bit || format == pf4bit || format == pf8bit; }
+
+// The colour index of pixel x in a row of an indexed format: 1 bit per
+// pixel from bit 7 down, 4 bits the high nibble first, else one byte.
+inline int PixelIndex(TPixelFormat format, const uint8_t* row, int x) {
+    switch (format) {
+        case pf1bit: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+        case pf4bit: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+        default: return row[x];
+    }
+}
 enum TBitmapHandleType { bmDIB, bmDDB };
 enum TCopyMode { cmSrcCopy, cmSrcInvert };
 
@@ -188,7 +201,7 @@ private:
     TPixelFormat format_ = pfDevice;
     std::vector<uint8_t> bits_;
     std::vector<TRGBQuad> colors_;
-    HPALETTE palette_ = nullptr;
+    PalettePtr palette_;
     std::unique_ptr<TBitmap> mask_;
     TCanvas canvas_;
 };
@@ -252,8 +265,7 @@ public:
     void SetGraphic(std::unique_ptr<TGraphic> graphic) { graphic_ = std::move(graphic); }
     void LoadFromFile(const std::string& fileName);
 
-    static void RegisterFileFormat(const std::string& extension, const std::string& description,
-                                   Factory factory);
+    static void RegisterFileFormat(const std::string& extension, const std::string& description, Factory factory);
     static void UnregisterFileFormat(const std::string& extension);
     static const FileFormat* FindFileFormat(const std::string& extension);
 

@@ -1,9 +1,10 @@
-// Logical palettes and device contexts, in the shape the GIF library calls
-// them: handles to palette objects, a stock palette of the 20 standard system
-// colours, nearest-colour search, and a screen/bitmap device context.
+// Logical palettes and device contexts as the GIF library uses them: handles
+// to palette objects, a stock palette of the 20 standard system colours,
+// nearest-colour search, and a screen/bitmap device context.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -57,6 +58,18 @@ HDC GetDC(std::nullptr_t);
 void ReleaseDC(std::nullptr_t, HDC dc);
 // Copies up to count colour table entries of the bitmap selected into dc.
 unsigned GetDIBColorTable(HDC dc, unsigned start, unsigned count, TRGBQuad* colors);
+
+// Owning handles: a palette freed with DeleteObject (which leaves the shared
+// stock palette alone), a device context released with ReleaseDC.
+struct PaletteDeleter {
+    void operator()(TPaletteObject* palette) const { DeleteObject(palette); }
+};
+using PalettePtr = std::unique_ptr<TPaletteObject, PaletteDeleter>;
+
+struct DCReleaser {
+    void operator()(TDeviceContext* dc) const { ReleaseDC(nullptr, dc); }
+};
+using DCPtr = std::unique_ptr<TDeviceContext, DCReleaser>;
 
 // Entries of the standard palettes, shared by palettes and pixel conversions.
 const std::vector<TPaletteEntry>& SystemColors20();

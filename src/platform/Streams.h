@@ -37,11 +37,11 @@ protected:
 };
 
 // A file on disk. Create mode empties or creates the file; read mode opens an
-// existing file and takes an advisory lock that keeps other lock-aware writers
-// out while it is open (the nearest thing to a deny-write share mode here).
-// A failed write is remembered: Close() then raises it, naming the file and
-// the system's reason, so a plain write's shortfall is never lost. The
-// destructor closes without checking; call Close() after writing.
+// existing file and takes an advisory lock, so that writers that also lock
+// cannot change the file while it is read. A failed write is remembered:
+// Close() then raises it, naming the file and the system's reason, so a plain
+// write's shortfall is never lost. The destructor closes without checking;
+// call Close() after writing.
 class TFileStream : public TStream {
 public:
     enum Mode { fmCreate, fmOpenRead, fmOpenReadWrite };

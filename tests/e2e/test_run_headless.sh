@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # run.sh --convert on the bundled sample without a display writes the pages.
+# Usage: test_run_headless.sh SOURCE_ROOT PAGELUX_BINARY
 set -u
 root=$1
+binary=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-out=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PAGELUX_SKIP_SETUP=1 \
+out=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PAGELUX_SKIP_SETUP=1 PAGELUX_BINARY="$binary" \
       "$root/run.sh" --convert "$root/samples/sample.txt" 2>&1)
 rc=$?
 n=$(ls "$work"/sample*.gif 2>/dev/null | wc -l)

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int width = 1 + data[0] % 64, height = 1 + data[1] % 64, colorCount = 1 + data[2];
     const uint8_t options = data[size - 1];
     const bool interlaced = (options & 1) != 0;
-    const uint8_t encoder = (options & 2) != 0 ? gif::EncodeRLE : gif::EncodeLZW;
+    const gif::TGIFEncoderKind encoder = (options & 2) != 0 ? gif::EncodeRLE : gif::EncodeLZW;
     std::vector<uint8_t> pixels(size_t(width) * size_t(height));
     const size_t available = size - 4;
     for (size_t i = 0; i < pixels.size(); ++i)

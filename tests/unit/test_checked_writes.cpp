@@ -34,7 +34,7 @@ private:
 };
 
 // A frame with every kind of extension, so each block's writes are cut.
-std::unique_ptr<TGIFImage> ImageWithExtensions(uint8_t encoder) {
+std::unique_ptr<TGIFImage> ImageWithExtensions(gif::TGIFEncoderKind encoder) {
     auto image = testing_support::ImageWithFrame(7, 5, 3, {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2,
                                                            0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1});
     image->EncoderKind = encoder;
@@ -48,7 +48,7 @@ std::unique_ptr<TGIFImage> ImageWithExtensions(uint8_t encoder) {
     return image;
 }
 
-class CheckedWrites : public testing::TestWithParam<uint8_t> {};
+class CheckedWrites : public testing::TestWithParam<gif::TGIFEncoderKind> {};
 
 TEST_P(CheckedWrites, EveryCutPointFailsTheSave) {
     auto image = ImageWithExtensions(GetParam());

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace gif;
@@ -20,8 +21,8 @@ struct Warnings {
 }  // namespace
 
 TEST(ColorMap, BitsNeeded) {
-    const std::pair<int, int> table[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {8, 3},
-                                         {16, 4}, {17, 5}, {129, 8}, {216, 8}, {256, 8}};
+    const std::pair<int, int> table[] = {{0, 0}, {1, 1},  {2, 1},  {3, 2},   {4, 2},   {5, 3},
+                                         {8, 3}, {16, 4}, {17, 5}, {129, 8}, {216, 8}, {256, 8}};
     for (auto [count, bits] : table) EXPECT_EQ(BitsNeeded(count), bits) << count;
 }
 
@@ -43,12 +44,7 @@ TEST(ColorMap, AppendBeyond256RaisesAndChangesNothing) {
     TGIFLocalColorMap map(nullptr);
     for (int i = 0; i < 256; ++i) EXPECT_EQ(map.AppendColor(Rgb(i, 0, 0)), i);
     const std::vector<uint8_t> before = map.Entries;
-    try {
-        map.AppendColor(Rgb(1, 2, 3));
-        FAIL() << "no exception";
-    } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "Color table overflow");
-    }
+    EXPECT_THAT([&] { map.AppendColor(Rgb(1, 2, 3)); }, testing::ThrowsMessage<GIFException>("Color table overflow"));
     EXPECT_EQ(map.EntryCount, 256);
     EXPECT_EQ(map.Entries, before);
 }
@@ -77,12 +73,7 @@ TEST(ColorMap, ColorAtWarnsThenRaisesWhenEmpty) {
     EXPECT_EQ(warnings.messages, std::vector<std::string>{"Invalid color index"});
 
     map.ClearAll();
-    try {
-        map.ColorAt(0);
-        FAIL() << "no exception";
-    } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "Color table is empty");
-    }
+    EXPECT_THAT([&] { map.ColorAt(0); }, testing::ThrowsMessage<GIFException>("Color table is empty"));
     EXPECT_EQ(warnings.messages.size(), 2u);
 }
 
@@ -99,15 +90,14 @@ TEST(ColorMap, RemoveEntryAndQuadsAndPalettes) {
     EXPECT_EQ(map.EntryCount, 1);
     EXPECT_EQ(map.Entries[0], 3);
 
-    platform::HPALETTE palette = map.MakePalette();
+    const platform::PalettePtr palette = map.MakePalette();
     platform::TPaletteEntry entry;
-    ASSERT_EQ(platform::GetPaletteEntries(palette, 0, 1, &entry), 1u);
+    ASSERT_EQ(platform::GetPaletteEntries(palette.get(), 0, 1, &entry), 1u);
     EXPECT_EQ(entry.peRed, 3);
     EXPECT_EQ(entry.peFlags, platform::PC_NOCOLLAPSE);
     TGIFLocalColorMap copy(nullptr);
-    copy.LoadFromPalette(palette);
+    copy.LoadFromPalette(palette.get());
     EXPECT_EQ(copy.EntryCount, 1);
-    platform::DeleteObject(palette);
     map.ClearAll();
     EXPECT_EQ(map.MakePalette(), nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "gif/DIB.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace gif;
@@ -63,18 +64,10 @@ TEST(DIBWriter, HeaderAndColourTableOfA216ColourPalette) {
 
 TEST(DIBWriter, RefusesBadFormatsAndSizes) {
     platform::TBitmap bitmap;
-    try {
-        TDIBWriter writer(bitmap, platform::pf16bit, 4, 4, nullptr);
-        FAIL() << "no exception";
-    } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "Unsupported PixelFormat");
-    }
-    try {
-        TDIBWriter writer(bitmap, platform::pf24bit, 0, 4, nullptr);
-        FAIL() << "no exception";
-    } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "Invalid image dimensions");
-    }
+    EXPECT_THAT([&] { TDIBWriter writer(bitmap, platform::pf16bit, 4, 4, nullptr); },
+                testing::ThrowsMessage<GIFException>("Unsupported PixelFormat"));
+    EXPECT_THAT([&] { TDIBWriter writer(bitmap, platform::pf24bit, 0, 4, nullptr); },
+                testing::ThrowsMessage<GIFException>("Invalid image dimensions"));
     TDIBWriter truecolor(bitmap, platform::pf24bit, 5, 1, nullptr);
     truecolor.RowAddress(0);
     EXPECT_EQ(truecolor.InfoSize, 40u);

@@ -18,7 +18,7 @@ struct Weight {
 };
 
 struct Kernel {
-    uint8_t method;
+    TDitherMode method;
     int divisor;
     std::vector<Weight> weights;
 };
@@ -26,14 +26,60 @@ struct Kernel {
 const std::vector<Kernel>& Kernels() {
     static const std::vector<Kernel> kernels = {
         {DitherFloydSteinberg, 16, {{0, 1, 7}, {1, -1, 3}, {1, 0, 5}, {1, 1, 1}}},
-        {DitherStucki, 42, {{0, 1, 8}, {0, 2, 4}, {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2},
-                            {2, -2, 1}, {2, -1, 2}, {2, 0, 4}, {2, 1, 2}, {2, 2, 1}}},
-        {DitherSierra, 32, {{0, 1, 5}, {0, 2, 3}, {1, -2, 2}, {1, -1, 4}, {1, 0, 5}, {1, 1, 4}, {1, 2, 2},
-                            {2, -1, 2}, {2, 0, 3}, {2, 1, 2}}},
-        {DitherJarvisJudiceNinke, 48, {{0, 1, 7}, {0, 2, 5}, {1, -2, 3}, {1, -1, 5}, {1, 0, 7}, {1, 1, 5},
-                                       {1, 2, 3}, {2, -2, 1}, {2, -1, 3}, {2, 0, 5}, {2, 1, 3}, {2, 2, 1}}},
-        {DitherStevensonArce, 200, {{0, 2, 32}, {1, -3, 12}, {1, -1, 26}, {1, 1, 30}, {1, 3, 16}, {2, -2, 12},
-                                    {2, 0, 26}, {2, 2, 12}, {3, -3, 5}, {3, -1, 12}, {3, 1, 12}, {3, 3, 5}}},
+        {DitherStucki,
+         42,
+         {{0, 1, 8},
+          {0, 2, 4},
+          {1, -2, 2},
+          {1, -1, 4},
+          {1, 0, 8},
+          {1, 1, 4},
+          {1, 2, 2},
+          {2, -2, 1},
+          {2, -1, 2},
+          {2, 0, 4},
+          {2, 1, 2},
+          {2, 2, 1}}},
+        {DitherSierra,
+         32,
+         {{0, 1, 5},
+          {0, 2, 3},
+          {1, -2, 2},
+          {1, -1, 4},
+          {1, 0, 5},
+          {1, 1, 4},
+          {1, 2, 2},
+          {2, -1, 2},
+          {2, 0, 3},
+          {2, 1, 2}}},
+        {DitherJarvisJudiceNinke,
+         48,
+         {{0, 1, 7},
+          {0, 2, 5},
+          {1, -2, 3},
+          {1, -1, 5},
+          {1, 0, 7},
+          {1, 1, 5},
+          {1, 2, 3},
+          {2, -2, 1},
+          {2, -1, 3},
+          {2, 0, 5},
+          {2, 1, 3},
+          {2, 2, 1}}},
+        {DitherStevensonArce,
+         200,
+         {{0, 2, 32},
+          {1, -3, 12},
+          {1, -1, 26},
+          {1, 1, 30},
+          {1, 3, 16},
+          {2, -2, 12},
+          {2, 0, 26},
+          {2, 2, 12},
+          {3, -3, 5},
+          {3, -1, 12},
+          {3, 1, 12},
+          {3, 3, 5}}},
         {DitherBurkes, 32, {{0, 1, 8}, {0, 2, 4}, {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2}}},
     };
     return kernels;
@@ -43,7 +89,8 @@ using Image = std::vector<std::vector<ColorKey>>;  // [y][x]
 
 std::vector<std::vector<int>> Reference(const Kernel& kernel, const Image& image, TColorLookup& lookup) {
     const int height = int(image.size()), width = int(image[0].size());
-    std::vector<std::vector<std::array<int, 3>>> error(static_cast<size_t>(height), std::vector<std::array<int, 3>>(static_cast<size_t>(width)));
+    std::vector<std::vector<std::array<int, 3>>> error(static_cast<size_t>(height),
+                                                       std::vector<std::array<int, 3>>(static_cast<size_t>(width)));
     std::vector<std::vector<int>> out(static_cast<size_t>(height), std::vector<int>(static_cast<size_t>(width)));
     for (int y = 0; y < height; ++y) {
         const int d = y % 2 == 0 ? 1 : -1;
@@ -56,8 +103,9 @@ std::vector<std::vector<int>> Reference(const Kernel& kernel, const Image& image
                 const int sum = error[size_t(y)][size_t(x)][size_t(ch)];
                 v[ch] = std::clamp(in[ch] + (sum + kernel.divisor / 2) / kernel.divisor, 0, 255);
             }
-            uint8_t o[3];
-            out[size_t(y)][size_t(x)] = lookup.MapColor(uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]), o[0], o[1], o[2]);
+            Rgb8 chosen;
+            out[size_t(y)][size_t(x)] = lookup.MapColor(Rgb8{uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2])}, chosen);
+            const int o[3] = {chosen.Red, chosen.Green, chosen.Blue};
             for (const Weight& w : kernel.weights) {
                 const int tx = x + w.dx * d, ty = y + w.dy;
                 if (tx < 0 || tx >= width || ty >= height) continue;
@@ -68,7 +116,7 @@ std::vector<std::vector<int>> Reference(const Kernel& kernel, const Image& image
     return out;
 }
 
-std::vector<std::vector<int>> Ours(uint8_t method, const Image& image, uint8_t reduction) {
+std::vector<std::vector<int>> Ours(TDitherMode method, const Image& image, TColorReduction reduction) {
     const int height = int(image.size()), width = int(image[0].size());
     auto bitmap = testing_support::MakeBitmap(width, height, platform::pfDevice,
                                               [&](int x, int y) { return image[size_t(y)][size_t(x)]; });
@@ -114,12 +162,12 @@ TEST(Dithering, ErrorGoesAheadInTheDirectionOfTravel) {
     // next pixel up. In row 1, right to left, the push goes to the left.
     TNetscapeColorLookup cube(nullptr);
     TFloydSteinbergDitherer ditherer(3, cube);
-    uint8_t r, g, b;
+    Rgb8 chosen;
     // 47 maps to level 0: error +47, of which 7/16 go ahead.
-    EXPECT_EQ(ditherer.DitherPixel(47, 0, 0, r, g, b), 0);
+    EXPECT_EQ(ditherer.DitherPixel(Rgb8{47, 0, 0}, chosen), 0);
     // 30 + (7 * 47 + 8) / 16 = 30 + 21 = 51: level 1 (index 36).
-    EXPECT_EQ(ditherer.DitherPixel(30, 0, 0, r, g, b), 36);
-    ditherer.DitherPixel(0, 0, 0, r, g, b);
+    EXPECT_EQ(ditherer.DitherPixel(Rgb8{30, 0, 0}, chosen), 36);
+    ditherer.DitherPixel(Rgb8{0, 0, 0}, chosen);
     ditherer.NextRow();
     EXPECT_EQ(ditherer.Column, 2);
     EXPECT_EQ(ditherer.Direction, -1);
@@ -128,18 +176,18 @@ TEST(Dithering, ErrorGoesAheadInTheDirectionOfTravel) {
 TEST(Dithering, ClampedValuePassesNoError) {
     TNetscapeColorLookup cube(nullptr);
     TStuckiDitherer ditherer(4, cube);
-    uint8_t r, g, b;
+    Rgb8 chosen;
     // 250 falls to level 4 (204): error +46, 8/42 of it ahead, 4/42 two ahead.
-    EXPECT_EQ(ditherer.DitherPixel(250, 0, 0, r, g, b), 144);
+    EXPECT_EQ(ditherer.DitherPixel(Rgb8{250, 0, 0}, chosen), 144);
     // 255 + (368 + 21) / 42 = 264, clamped to 255: level 5, error 0.
-    EXPECT_EQ(ditherer.DitherPixel(255, 0, 0, r, g, b), 180);
+    EXPECT_EQ(ditherer.DitherPixel(Rgb8{255, 0, 0}, chosen), 180);
     // 43 + (184 + 21) / 42 = 47: level 0. Had the clamped pixel passed on
     // 264 - 255 = 9, the sum would be 256 and the value 49, level 1.
-    EXPECT_EQ(ditherer.DitherPixel(43, 0, 0, r, g, b), 0);
+    EXPECT_EQ(ditherer.DitherPixel(Rgb8{43, 0, 0}, chosen), 0);
     // An exact palette colour with no incoming error passes nothing on.
     TStuckiDitherer exact(2, cube);
-    EXPECT_EQ(exact.DitherPixel(51, 102, 153, r, g, b), 36 + 12 + 3);
-    EXPECT_EQ(exact.DitherPixel(47, 47, 47, r, g, b), 0);
+    EXPECT_EQ(exact.DitherPixel(Rgb8{51, 102, 153}, chosen), 36 + 12 + 3);
+    EXPECT_EQ(exact.DitherPixel(Rgb8{47, 47, 47}, chosen), 0);
 }
 
 TEST(Dithering, TruncationTowardZero) {
@@ -149,3 +197,50 @@ TEST(Dithering, TruncationTowardZero) {
     Image dark(3, std::vector<ColorKey>(9, Rgb(3, 3, 3)));
     EXPECT_EQ(Ours(DitherSierra, dark, Gray256), Reference(Kernels()[2], dark, gray));
 }
+
+namespace {
+
+// Every ditherer walked through DitherPixel alone, and through DitherRow
+// entered mid-row after a few DitherPixel calls, must give the same indices.
+class DitherRowMatchesDitherPixel : public testing::TestWithParam<TDitherMode> {};
+
+}  // namespace
+
+TEST_P(DitherRowMatchesDitherPixel, EvenEnteredMidRow) {
+    const int width = 13, height = 9;
+    const Image image = RandomImage(width, height, 77);
+    std::vector<uint8_t> bgr(size_t(3 * width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const ColorKey c = image[size_t(y)][size_t(x)];
+            uint8_t* p = bgr.data() + 3 * (y * width + x);
+            p[0] = uint8_t(c >> 16), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c);
+        }
+    TNetscapeColorLookup cube(nullptr);
+    auto byPixel = MakeDitherer(GetParam(), width, cube);
+    auto byRow = MakeDitherer(GetParam(), width, cube);
+    std::vector<uint8_t> expected(size_t(width * height)), actual(size_t(width * height));
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* source = bgr.data() + 3 * y * width;
+        Rgb8 chosen;
+        while (byPixel->Column >= 0 && byPixel->Column < width) {
+            const int column = byPixel->Column;
+            const uint8_t* p = source + 3 * column;
+            expected[size_t(y * width + column)] = byPixel->DitherPixel(Rgb8{p[2], p[1], p[0]}, chosen);
+        }
+        byPixel->NextRow();
+        for (int i = 0; i < y % 4; ++i) {  // 0 to 3 pixels one by one, then the rest of the row
+            const uint8_t* p = source + 3 * byRow->Column;
+            const int column = byRow->Column;
+            actual[size_t(y * width + column)] = byRow->DitherPixel(Rgb8{p[2], p[1], p[0]}, chosen);
+        }
+        byRow->DitherRow(source, actual.data() + y * width);
+        EXPECT_EQ(byRow->Column, y % 2 == 0 ? width : -1);
+        byRow->NextRow();
+    }
+    EXPECT_EQ(actual, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKernel, DitherRowMatchesDitherPixel,
+                         testing::Values(NoDither, DitherFloydSteinberg, DitherStucki, DitherSierra,
+                                         DitherJarvisJudiceNinke, DitherStevensonArce, DitherBurkes));

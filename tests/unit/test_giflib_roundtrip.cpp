@@ -24,13 +24,15 @@ Bytes MakePixels(int width, int height, int colors, Pattern pattern, uint32_t se
                 case Pattern::Stripes: p = uint8_t((x / 3 + y) % colors); break;
                 case Pattern::Flat: p = uint8_t(colors - 1); break;
                 case Pattern::Gradient: p = uint8_t((x * colors) / std::max(1, width)); break;
-                case Pattern::Runs: p = uint8_t((random() % 8 == 0 ? random() : (y * width + x) / 97) % uint32_t(colors)); break;
+                case Pattern::Runs:
+                    p = uint8_t((random() % 8 == 0 ? random() : (y * width + x) / 97) % uint32_t(colors));
+                    break;
             }
         }
     return pixels;
 }
 
-void ExpectRoundTrip(int width, int height, int colors, Pattern pattern, bool interlaced, uint8_t encoder,
+void ExpectRoundTrip(int width, int height, int colors, Pattern pattern, bool interlaced, TGIFEncoderKind encoder,
                      uint32_t seed = 1) {
     const Bytes pixels = MakePixels(width, height, colors, pattern, seed);
     auto image = testing_support::ImageWithFrame(width, height, colors, pixels, interlaced);
@@ -52,7 +54,7 @@ void ExpectRoundTrip(int width, int height, int colors, Pattern pattern, bool in
 
 }  // namespace
 
-class RoundTrip : public ::testing::TestWithParam<uint8_t> {};
+class RoundTrip : public ::testing::TestWithParam<TGIFEncoderKind> {};
 
 TEST_P(RoundTrip, EveryColourCount) {
     for (int colors = 1; colors <= 256; ++colors) {
@@ -65,7 +67,7 @@ TEST_P(RoundTrip, SizesAndPatterns) {
     struct Row {
         int width, height, colors;
     };
-    const Row rows[] = {{1, 1, 1},    {1, 1, 2},     {2, 3, 3},      {17, 5, 16},  {255, 1, 2},
+    const Row rows[] = {{1, 1, 1},    {1, 1, 2},     {2, 3, 3},       {17, 5, 16},     {255, 1, 2},
                         {256, 1, 2},  {1, 300, 4},   {240, 320, 216}, {226, 218, 256}, {640, 480, 256},
                         {333, 77, 5}, {1024, 64, 2}, {64, 1024, 129}};
     for (const Row& row : rows)
@@ -83,5 +85,5 @@ TEST_P(RoundTrip, LongFramesFillTheStringTableManyTimes) {
     ExpectRoundTrip(2000, 800, 256, Pattern::Flat, false, GetParam(), 14);
 }
 
-INSTANTIATE_TEST_SUITE_P(Encoders, RoundTrip, ::testing::Values(uint8_t(EncodeLZW), uint8_t(EncodeRLE)),
+INSTANTIATE_TEST_SUITE_P(Encoders, RoundTrip, ::testing::Values(EncodeLZW, EncodeRLE),
                          [](const auto& info) { return info.param == EncodeLZW ? "LZW" : "RLE"; });

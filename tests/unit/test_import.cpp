@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace gif;
@@ -82,8 +83,8 @@ TEST(BitmapImport, PageOf226By218KeepsRowsUnpadded) {
 TEST(BitmapImport, IndexedSourcesKeepTheirTablesAndIndexes) {
     std::vector<platform::TRGBQuad> table;
     for (int i = 0; i < 20; ++i) table.push_back({uint8_t(i), uint8_t(2 * i), uint8_t(3 * i), 0});
-    auto eight = LoadBMP(testing_support::HandMadeBMP(7, 3, 8, false, table,
-                                                      [](int x, int y) { return uint32_t((x + y) % 20); }));
+    auto eight = LoadBMP(
+        testing_support::HandMadeBMP(7, 3, 8, false, table, [](int x, int y) { return uint32_t((x + y) % 20); }));
     TGIFImage image;
     image.Assign(eight.get());
     TGIFSubImage& frame = *image.Images().FrameAt(0);
@@ -91,8 +92,8 @@ TEST(BitmapImport, IndexedSourcesKeepTheirTablesAndIndexes) {
     EXPECT_EQ(frame.LocalColors->ColorAt(7), Rgb(21, 14, 7));
     EXPECT_EQ(frame.PixelAt(6, 2), 8);
 
-    auto one = LoadBMP(testing_support::HandMadeBMP(
-        11, 2, 1, true, {{10, 20, 30, 0}, {200, 210, 220, 0}}, [](int x, int y) { return uint32_t((x * y) & 1); }));
+    auto one = LoadBMP(testing_support::HandMadeBMP(11, 2, 1, true, {{10, 20, 30, 0}, {200, 210, 220, 0}},
+                                                    [](int x, int y) { return uint32_t((x * y) & 1); }));
     image.Assign(one.get());
     TGIFSubImage& mono = *image.Images().FrameAt(0);
     ASSERT_EQ(mono.LocalColors->EntryCount, 2);
@@ -102,8 +103,8 @@ TEST(BitmapImport, IndexedSourcesKeepTheirTablesAndIndexes) {
 
     std::vector<platform::TRGBQuad> sixteen(16);
     for (int i = 0; i < 16; ++i) sixteen[size_t(i)].rgbRed = uint8_t(i * 16);
-    auto four = LoadBMP(testing_support::HandMadeBMP(5, 2, 4, false, sixteen,
-                                                     [](int x, int y) { return uint32_t(x + 5 * y); }));
+    auto four = LoadBMP(
+        testing_support::HandMadeBMP(5, 2, 4, false, sixteen, [](int x, int y) { return uint32_t(x + 5 * y); }));
     image.Assign(four.get());
     TGIFSubImage& nibbles = *image.Images().FrameAt(0);
     EXPECT_EQ(nibbles.LocalColors->EntryCount, 16);
@@ -127,21 +128,17 @@ TEST(BitmapImport, TrueColourKeepsColoursInOrderOfAppearance) {
 }
 
 TEST(BitmapImport, TrueColourOf256ColoursFitsAndOneMoreOverflows) {
-    auto fits = testing_support::MakeBitmap(16, 16, platform::pfDevice,
-                                            [](int x, int y) { return Rgb(x * 16, y * 16, 77); });
+    auto fits =
+        testing_support::MakeBitmap(16, 16, platform::pfDevice, [](int x, int y) { return Rgb(x * 16, y * 16, 77); });
     TGIFImage image;
     image.ReductionMethod = KeepTrueColor;
     image.Assign(fits.get());
     ASSERT_EQ(image.Images().FrameAt(0)->LocalColors->EntryCount, 256);
     EXPECT_EQ(image.Images().FrameAt(0)->LocalColors->ColorAt(17), Rgb(16, 16, 77));
 
-    auto tooMany = testing_support::MakeBitmap(257, 1, platform::pfDevice, [](int x, int) { return Rgb(x & 255, x >> 8, 0); });
-    try {
-        image.Assign(tooMany.get());
-        FAIL() << "no exception";
-    } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "Color table overflow");
-    }
+    auto tooMany =
+        testing_support::MakeBitmap(257, 1, platform::pfDevice, [](int x, int) { return Rgb(x & 255, x >> 8, 0); });
+    EXPECT_THAT([&] { image.Assign(tooMany.get()); }, testing::ThrowsMessage<GIFException>("Color table overflow"));
     EXPECT_TRUE(image.Empty());
     EXPECT_EQ(image.Width(), 257) << "the logical screen was already set";
 }
@@ -160,12 +157,8 @@ TEST(BitmapImport, EmptySourceGivesAnEmptyFrameWithoutProgress) {
 TEST(BitmapImport, UnrelatedSourcesRaiseTheConversionError) {
     TGIFImage image;
     TGIFLocalColorMap map(nullptr);
-    try {
-        image.Assign(&map);
-        FAIL() << "no exception";
-    } catch (const platform::EConvertError& e) {
-        EXPECT_STREQ(e.what(), "Cannot assign a TGIFLocalColorMap to a TGIFImage");
-    }
+    EXPECT_THAT([&] { image.Assign(&map); },
+                testing::ThrowsMessage<platform::EConvertError>("Cannot assign a TGIFLocalColorMap to a TGIFImage"));
     EXPECT_TRUE(image.Empty());
 }
 

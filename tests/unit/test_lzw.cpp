@@ -2,6 +2,7 @@
 
 #include "gif/GIFEncoder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -79,12 +80,7 @@ TEST(LZW, PixelAtTheColourLimitFailsAndLeavesThePartialFrame) {
     TLZWEncoder encoder;
     platform::TMemoryStream stream;
     const Bytes pixels = {0, 1, 0, 1, 1, 0, 2, 0};
-    try {
-        encoder.EncodeFrame(stream, 1, 8, 1, false, pixels.data(), 2);
-        FAIL() << "no exception";
-    } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "Color not in color table");
-    }
+    EXPECT_THAT([&] { encoder.EncodeFrame(stream, 1, 8, 1, false, pixels.data(), 2); }, testing::ThrowsMessage<GIFException>("Color not in color table"));
     const Bytes& out = stream.Bytes();
     ASSERT_GE(out.size(), 3u);
     EXPECT_EQ(out[0], 2);

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace gif;
@@ -93,12 +94,8 @@ TEST(ImageModel, ChangingTheWidthReallocatesZeroFilled) {
 TEST(ImageModel, ImageWidthAndHeightRefuseToCutFrames) {
     auto image = testing_support::ImageWithFrame(10, 10, 2, {});
     image->Images().FrameAt(0)->SetLeft(5);
-    try {
-        image->SetWidth(14);
-        FAIL() << "no exception";
-    } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "Image width too small for contained frames");
-    }
+    EXPECT_THAT([&] { image->SetWidth(14); },
+                testing::ThrowsMessage<GIFException>("Image width too small for contained frames"));
     EXPECT_EQ(image->Width(), 15);
     EXPECT_THROW(image->SetHeight(9), GIFException);
     image->SetWidth(40);
@@ -148,12 +145,8 @@ TEST(ImageModel, EqualityIsIdentity) {
 TEST(ImageModel, AddFrameRefusesOtherObjects) {
     TGIFImage image;
     TGIFLocalColorMap map(nullptr);
-    try {
-        image.AddFrame(&map);
-        FAIL() << "no exception";
-    } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "Object type not supported for operation");
-    }
+    EXPECT_THAT([&] { image.AddFrame(&map); },
+                testing::ThrowsMessage<GIFException>("Object type not supported for operation"));
 }
 
 TEST(ImageModel, CopyingAnImageKeepsTheTargetsOwnSettings) {
@@ -224,12 +217,8 @@ TEST(Extensions, GraphicControlBlockTiesToItsFrame) {
 
 TEST(ImageModel, PaletteOfAnImageWithoutColoursIsAnError) {
     auto image = testing_support::ImageWithFrame(2, 2, 0, {});
-    try {
-        image->Palette();
-        FAIL() << "no exception";
-    } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "No global or local color table defined");
-    }
+    EXPECT_THAT([&] { image->Palette(); },
+                testing::ThrowsMessage<GIFException>("No global or local color table defined"));
     EXPECT_FALSE(image->InPaletteQuery);
     auto colored = testing_support::ImageWithFrame(2, 2, 3, {});
     EXPECT_EQ(platform::GetPaletteEntries(colored->Palette(), 0, 0, nullptr), 3u);

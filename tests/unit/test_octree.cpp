@@ -15,16 +15,11 @@ namespace {
 std::vector<ColorKey> PaletteOf(const std::vector<ColorKey>& pixels, int count, bool system = false) {
     auto bitmap = testing_support::MakeBitmap(int(pixels.size()), 1, platform::pf24bit,
                                               [&](int x, int) { return pixels[size_t(x)]; });
-    platform::HPALETTE palette;
-    if (system) {
-        palette = BuildOptimizedPaletteWithSystemColors(*bitmap);
-    } else {
-        TDIBReader reader(*bitmap, platform::pf24bit);
-        palette = BuildOptimizedPalette(reader, count, 8, false);
-    }
-    std::vector<platform::TPaletteEntry> entries(platform::GetPaletteEntries(palette, 0, 0, nullptr));
-    platform::GetPaletteEntries(palette, 0, unsigned(entries.size()), entries.data());
-    platform::DeleteObject(palette);
+    TDIBReader reader(*bitmap, platform::pf24bit);
+    const platform::PalettePtr palette =
+        system ? BuildOptimizedPaletteWithSystemColors(reader) : BuildOptimizedPalette(reader, count, 8);
+    std::vector<platform::TPaletteEntry> entries(platform::GetPaletteEntries(palette.get(), 0, 0, nullptr));
+    platform::GetPaletteEntries(palette.get(), 0, unsigned(entries.size()), entries.data());
     std::vector<ColorKey> colors;
     for (auto e : entries) colors.push_back(Rgb(e.peRed, e.peGreen, e.peBlue));
     return colors;
@@ -93,8 +88,8 @@ TEST(Octree, LargeBrightLeafDoesNotOverflow) {
 }
 
 TEST(Octree, ReductionMethodsSevenAndEight) {
-    auto source = testing_support::MakeBitmap(8, 8, platform::pfDevice,
-                                              [](int x, int y) { return Rgb(x * 30, y * 30, 90); });
+    auto source =
+        testing_support::MakeBitmap(8, 8, platform::pfDevice, [](int x, int y) { return Rgb(x * 30, y * 30, 90); });
     gif::TGIFImage image;
     image.ReductionMethod = Optimized;
     image.PaletteBits = 3;

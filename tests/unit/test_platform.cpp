@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -40,21 +41,11 @@ TEST(Streams, BufferWriteFailsOnShortCountPlainWriteReportsIt) {
     ShortStream stream(5);
     const uint8_t data[8] = {};
     EXPECT_EQ(stream.Write(data, 3), 3);
-    try {
-        stream.WriteBuffer(data, 8);
-        FAIL() << "no exception";
-    } catch (const EWriteError& e) {
-        EXPECT_STREQ(e.what(), "Stream write error");
-    }
+    EXPECT_THAT([&] { stream.WriteBuffer(data, 8); }, testing::ThrowsMessage<EWriteError>("Stream write error"));
 }
 
 TEST(Streams, FileCreateErrorNamesPathAndReason) {
-    try {
-        TFileStream stream("/nonexistent-dir/x.gif", TFileStream::fmCreate);
-        FAIL() << "no exception";
-    } catch (const EFCreateError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file \"/nonexistent-dir/x.gif\". No such file or directory");
-    }
+    EXPECT_THAT([&] { TFileStream stream("/nonexistent-dir/x.gif", TFileStream::fmCreate); }, testing::ThrowsMessage<EFCreateError>("Cannot create file \"/nonexistent-dir/x.gif\". No such file or directory"));
     EXPECT_THROW(TFileStream("/nonexistent-dir/x.gif", TFileStream::fmOpenRead), EFOpenError);
 }
 
@@ -71,12 +62,7 @@ TEST(Streams, MemoryStreamReadsBackWhatWasWritten) {
 TEST(Persistent, DefaultCopyFromNamesBothClasses) {
     TBitmap bitmap;
     TMetafile metafile;
-    try {
-        metafile.Assign(&bitmap);
-        FAIL() << "no exception";
-    } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), "Cannot assign a TBitmap to a TMetafile");
-    }
+    EXPECT_THAT([&] { metafile.Assign(&bitmap); }, testing::ThrowsMessage<EConvertError>("Cannot assign a TBitmap to a TMetafile"));
 }
 
 TEST(Palettes, NearestIndexUsesSquaredDistanceAndLowestIndexOnTie) {
@@ -172,11 +158,7 @@ TEST(Bitmap, ScanLinesAndFormatConversion) {
     EXPECT_EQ(bitmap->HandleType(), bmDDB);
     EXPECT_EQ(bitmap->RowBytes(), 12);
     EXPECT_THROW(bitmap->ScanLine(2), EInvalidGraphicOperation);
-    try {
-        bitmap->ScanLine(-1);
-    } catch (const EInvalidGraphicOperation& e) {
-        EXPECT_STREQ(e.what(), "Scan line index out of range");
-    }
+    EXPECT_THAT([&] { bitmap->ScanLine(-1); }, testing::ThrowsMessage<EInvalidGraphicOperation>("Scan line index out of range"));
     bitmap->SetPixelFormat(pf24bit);
     EXPECT_EQ(bitmap->RowBytes(), 12);  // 9 bytes padded to 12
     const uint8_t* row1 = bitmap->ScanLine(1);

@@ -2,6 +2,7 @@
 
 #include "gif/ColorReduction.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace gif;
@@ -10,7 +11,8 @@ using testing_support::Rgb;
 namespace {
 
 // The index each pixel of a one-row device bitmap gets.
-std::vector<uint8_t> Reduce(const std::vector<ColorKey>& colors, uint8_t method, uint8_t dither = NoDither) {
+std::vector<uint8_t> Reduce(const std::vector<ColorKey>& colors, TColorReduction method,
+                            TDitherMode dither = NoDither) {
     auto source = testing_support::MakeBitmap(int(colors.size()), 1, platform::pfDevice,
                                               [&](int x, int) { return colors[size_t(x)]; });
     auto result = ReduceToPalette(*source, method, dither, 8, nullptr);
@@ -21,22 +23,28 @@ std::vector<uint8_t> Reduce(const std::vector<ColorKey>& colors, uint8_t method,
 }  // namespace
 
 TEST(ColorCube, ExamplesAndLevelBoundaries) {
-    const std::pair<ColorKey, int> table[] = {
-        {Rgb(255, 255, 255), 215}, {Rgb(0, 0, 0), 0},         {Rgb(255, 0, 0), 180},
-        {Rgb(0, 255, 0), 30},      {Rgb(0, 0, 255), 5},       {Rgb(47, 48, 255), 11},
-        {Rgb(192, 192, 192), 129}, {Rgb(236, 233, 216), 172}, {Rgb(98, 99, 149), 36 + 12 + 2},
-        {Rgb(150, 200, 201), 36 * 3 + 6 * 3 + 4}, {Rgb(251, 252, 0), 36 * 4 + 6 * 5}};
+    const std::pair<ColorKey, int> table[] = {{Rgb(255, 255, 255), 215},
+                                              {Rgb(0, 0, 0), 0},
+                                              {Rgb(255, 0, 0), 180},
+                                              {Rgb(0, 255, 0), 30},
+                                              {Rgb(0, 0, 255), 5},
+                                              {Rgb(47, 48, 255), 11},
+                                              {Rgb(192, 192, 192), 129},
+                                              {Rgb(236, 233, 216), 172},
+                                              {Rgb(98, 99, 149), 36 + 12 + 2},
+                                              {Rgb(150, 200, 201), 36 * 3 + 6 * 3 + 4},
+                                              {Rgb(251, 252, 0), 36 * 4 + 6 * 5}};
     std::vector<ColorKey> colors;
     for (auto [c, i] : table) colors.push_back(c);
     const std::vector<uint8_t> indexes = Reduce(colors, ColorCube216);
     for (size_t i = 0; i < colors.size(); ++i) EXPECT_EQ(indexes[i], table[i].second) << i;
 
-    uint8_t r, g, b;
+    Rgb8 chosen;
     TNetscapeColorLookup cube(nullptr);
-    EXPECT_EQ(cube.MapColor(192, 192, 192, r, g, b), 129);
-    EXPECT_EQ(r, 153);
-    EXPECT_EQ(cube.MapColor(236, 233, 216, r, g, b), 172);
-    EXPECT_EQ(b, 204);
+    EXPECT_EQ(cube.MapColor(Rgb8{192, 192, 192}, chosen), 129);
+    EXPECT_EQ(chosen.Red, 153);
+    EXPECT_EQ(cube.MapColor(Rgb8{236, 233, 216}, chosen), 172);
+    EXPECT_EQ(chosen.Blue, 204);
 }
 
 TEST(ColorCube, ResultTableIsTheCubeThenBlack) {
@@ -51,7 +59,8 @@ TEST(ColorCube, ResultTableIsTheCubeThenBlack) {
         EXPECT_EQ(q.rgbGreen, 51 * (n / 6 % 6));
         EXPECT_EQ(q.rgbBlue, 51 * (n % 6));
     }
-    for (int n = 216; n < 256; ++n) EXPECT_EQ(result->ColorTable()[size_t(n)].rgbRed + result->ColorTable()[size_t(n)].rgbBlue, 0);
+    for (int n = 216; n < 256; ++n)
+        EXPECT_EQ(result->ColorTable()[size_t(n)].rgbRed + result->ColorTable()[size_t(n)].rgbBlue, 0);
 }
 
 TEST(Reduction, BlackWhiteAndGrayThresholds) {
@@ -75,9 +84,11 @@ TEST(Reduction, KeepTrueColorCopiesAndLeavesTheSource) {
 
 TEST(Reduction, BadSettingsGiveAnEmptyBitmap) {
     struct Row {
-        uint8_t method, dither;
+        TColorReduction method;
+        TDitherMode dither;
     };
-    for (Row row : {Row{10, NoDither}, Row{ColorCube216, 7}, Row{CustomPalette, NoDither}}) {
+    for (Row row :
+         {Row{TColorReduction(10), NoDither}, Row{ColorCube216, TDitherMode(7)}, Row{CustomPalette, NoDither}}) {
         auto source = testing_support::MakeBitmap(2, 2, platform::pfDevice, [](int, int) { return Rgb(1, 2, 3); });
         auto result = ReduceToPalette(*source, row.method, row.dither, 8, nullptr);
         EXPECT_TRUE(result->Empty());
@@ -103,13 +114,13 @@ TEST(Reduction, CustomPaletteIsCopiedAndUsed) {
 TEST(DitherEngine, RowsAlternateDirectionEvenOnePixelWide) {
     TNetscapeColorLookup lookup(nullptr);
     TDitherEngine engine(1, lookup);
-    uint8_t r, g, b;
-    EXPECT_EQ(engine.DitherPixel(255, 255, 255, r, g, b), 215);
+    Rgb8 chosen;
+    EXPECT_EQ(engine.DitherPixel(Rgb8{255, 255, 255}, chosen), 215);
     EXPECT_EQ(engine.Column, 1);
     engine.NextRow();
     EXPECT_EQ(engine.Direction, -1);
     EXPECT_EQ(engine.Column, 0);
-    engine.DitherPixel(0, 0, 0, r, g, b);
+    engine.DitherPixel(Rgb8{0, 0, 0}, chosen);
     EXPECT_EQ(engine.Column, -1);
     engine.NextRow();
     EXPECT_EQ(engine.Direction, 1);
@@ -126,20 +137,16 @@ TEST(SlowLookup, CountsThePaletteAndIsUnusableWithout) {
     EXPECT_EQ(none.ColorCount, 0);
     TSlowColorLookup stock(platform::GetStockObject(platform::DEFAULT_PALETTE));
     EXPECT_EQ(stock.ColorCount, 20);
-    uint8_t r, g, b;
-    EXPECT_EQ(stock.MapColor(250, 250, 250, r, g, b), 19);
-    EXPECT_EQ(r, 255);
+    Rgb8 chosen;
+    EXPECT_EQ(stock.MapColor(Rgb8{250, 250, 250}, chosen), 19);
+    EXPECT_EQ(chosen.Red, 255);
 }
 
 TEST(Reduction, AnExceptionOnTheWayPassesOnAndLeaksNothing) {
     // An empty source reaches the writer, which refuses a size of 0; the
     // sanitizer build checks that everything made before was released.
     platform::TBitmap empty;
-    try {
-        ReduceToPalette(empty, ColorCube216, DitherFloydSteinberg, 8, nullptr);
-        FAIL() << "no exception";
-    } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "Invalid image dimensions");
-    }
+    EXPECT_THAT([&] { ReduceToPalette(empty, ColorCube216, DitherFloydSteinberg, 8, nullptr); },
+                testing::ThrowsMessage<GIFException>("Invalid image dimensions"));
     EXPECT_EQ(empty.PixelFormat(), platform::pf24bit);
 }

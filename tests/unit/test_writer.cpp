@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -63,12 +64,7 @@ TEST(FileWriter, ZeroSizedFrameAndNoFrames) {
 
     TGIFImage none;
     platform::TMemoryStream stream;
-    try {
-        none.SaveToStream(stream);
-        FAIL() << "no exception";
-    } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "Unsupported GIF version");
-    }
+    EXPECT_THAT([&] { none.SaveToStream(stream); }, testing::ThrowsMessage<GIFException>("Unsupported GIF version"));
     EXPECT_TRUE(stream.Bytes().empty());
 }
 
@@ -218,12 +214,7 @@ TEST(FileWriter, ShortStreamFailsOnTheColourTable) {
         }
     } stream;
     auto image = testing_support::ImageWithFrame(2, 2, 4, {});
-    try {
-        image->SaveToStream(stream);
-        FAIL() << "no exception";
-    } catch (const platform::EWriteError& e) {
-        EXPECT_STREQ(e.what(), "Stream write error");
-    }
+    EXPECT_THAT([&] { image->SaveToStream(stream); }, testing::ThrowsMessage<platform::EWriteError>("Stream write error"));
 }
 
 TEST(FileWriter, SaveToFileCreatesTheFileOrNamesWhyNot) {
@@ -234,10 +225,5 @@ TEST(FileWriter, SaveToFileCreatesTheFileOrNamesWhyNot) {
     const Bytes onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(onDisk, SaveToBytes(*image));
     std::remove(path.c_str());
-    try {
-        image->SaveToFile("/nonexistent-folder/book1600.gif");
-        FAIL() << "no exception";
-    } catch (const platform::EFCreateError& e) {
-        EXPECT_NE(std::string(e.what()).find("/nonexistent-folder/book1600.gif"), std::string::npos);
-    }
+    EXPECT_THAT([&] { image->SaveToFile("/nonexistent-folder/book1600.gif"); }, testing::ThrowsMessage<platform::EFCreateError>(testing::HasSubstr("/nonexistent-folder/book1600.gif")));
 }

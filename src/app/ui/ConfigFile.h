@@ -1,6 +1,6 @@
 // config.ini: text lines ending in CR LF, written in UTF-8 through a
 // temporary file renamed over the old one; a line that is not valid UTF-8 is
-// read as windows-1251, so files from the original platform still load.
+// read as windows-1251, so older config.ini files in that code page still load.
 #pragma once
 
 #include <QString>
