@@ -1,55 +1,21 @@
-// Encoding speed and output size of the Pagelux GIF encoders against giflib's
-// encoder, on the same pixel indices and colour table, measured in one run.
+// In-process speed of the Pagelux GIF encoders and reductions, each next to
+// its peer on the same input: giflib's EGifPutLine for the encoders, memcpy
+// of the same bytes as the ceiling. ./bench.sh runs this with interleaved
+// repetitions and turns the medians into ratios; names are "group/input/who".
+#include "BenchInputs.h"
+#include "gif/ColorReduction.h"
 #include "gif/GIFImage.h"
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
 #include <cstring>
-#include <random>
+#include <memory>
 #include <vector>
 
 namespace {
 
-struct Frame {
-    int width, height, colors;
-    std::vector<uint8_t> pixels;
-};
-
-// A page of text: white with rows of dark glyph-like strokes, as a capture
-// of the editor reduced to the cube gives.
-Frame TextPage(int width, int height) {
-    Frame f{width, height, 256, std::vector<uint8_t>(size_t(width) * size_t(height), 215)};
-    std::mt19937 random(5);
-    for (int line = 4; line + 14 < height; line += 19)
-        for (int x = 6; x < width - 6; ++x) {
-            if (random() % 7 == 0) x += 4;  // word gap
-            for (int y = line; y < line + 13; ++y)
-                if (random() % 3 == 0) f.pixels[size_t(y) * size_t(width) + size_t(x)] = (random() % 5 == 0) ? 86 : 0;
-        }
-    return f;
-}
-
-// A real page the program wrote (the README's first sample page).
-Frame RealPage() {
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(PAGELUX_SAMPLE_PAGE, &error);
-    if (gif == nullptr || DGifSlurp(gif) != GIF_OK) return TextPage(240, 320);
-    const SavedImage& image = gif->SavedImages[0];
-    Frame f{image.ImageDesc.Width, image.ImageDesc.Height, 256,
-            std::vector<uint8_t>(image.RasterBits, image.RasterBits + image.ImageDesc.Width * image.ImageDesc.Height)};
-    DGifCloseFile(gif, &error);
-    return f;
-}
-
-Frame RandomFrame(int width, int height, int colors) {
-    Frame f{width, height, colors, std::vector<uint8_t>(size_t(width) * size_t(height))};
-    std::mt19937 random(9);
-    for (auto& p : f.pixels) p = uint8_t(random() % uint32_t(colors));
-    return f;
-}
-
-Frame FlatFrame(int width, int height) { return Frame{width, height, 256, std::vector<uint8_t>(size_t(width) * size_t(height), 215)}; }
+using bench::Frame;
 
 std::unique_ptr<gif::TGIFImage> ImageOf(const Frame& f, uint8_t encoder) {
     auto image = std::make_unique<gif::TGIFImage>();
@@ -62,8 +28,8 @@ std::unique_ptr<gif::TGIFImage> ImageOf(const Frame& f, uint8_t encoder) {
     return image;
 }
 
-void Ours(benchmark::State& state, const Frame& f, uint8_t encoder) {
-    auto image = ImageOf(f, encoder);
+void Ours(benchmark::State& state, const Frame* f, uint8_t encoder) {
+    auto image = ImageOf(*f, encoder);
     size_t bytes = 0;
     for (auto _ : state) {
         platform::TMemoryStream stream;
@@ -72,7 +38,7 @@ void Ours(benchmark::State& state, const Frame& f, uint8_t encoder) {
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["file_bytes"] = double(bytes);
-    state.SetItemsProcessed(int64_t(state.iterations()) * f.width * f.height);
+    state.SetItemsProcessed(int64_t(state.iterations()) * f->width * f->height);
 }
 
 int WriteMemory(GifFileType* file, const GifByteType* data, int count) {
@@ -81,7 +47,7 @@ int WriteMemory(GifFileType* file, const GifByteType* data, int count) {
     return count;
 }
 
-void Giflib(benchmark::State& state, const Frame& f) {
+void Giflib(benchmark::State& state, const Frame* f) {
     std::vector<GifColorType> colors(256);
     for (int i = 0; i < 256; ++i) colors[size_t(i)] = GifColorType{uint8_t(i), uint8_t(i), uint8_t(i)};
     size_t bytes = 0;
@@ -89,33 +55,58 @@ void Giflib(benchmark::State& state, const Frame& f) {
         std::vector<uint8_t> out;
         int error = 0;
         GifFileType* gif = EGifOpen(&out, WriteMemory, &error);
-        ColorMapObject* map = GifMakeMapObject(1 << GifBitSize(f.colors), colors.data());
-        EGifPutScreenDesc(gif, f.width, f.height, 8, 0, nullptr);
-        EGifPutImageDesc(gif, 0, 0, f.width, f.height, false, map);
-        for (int y = 0; y < f.height; ++y)
-            EGifPutLine(gif, const_cast<GifPixelType*>(f.pixels.data()) + size_t(y) * size_t(f.width), f.width);
+        ColorMapObject* map = GifMakeMapObject(1 << GifBitSize(f->colors), colors.data());
+        EGifPutScreenDesc(gif, f->width, f->height, 8, 0, nullptr);
+        EGifPutImageDesc(gif, 0, 0, f->width, f->height, false, map);
+        for (int y = 0; y < f->height; ++y)
+            EGifPutLine(gif, const_cast<GifPixelType*>(f->pixels.data()) + size_t(y) * size_t(f->width), f->width);
         EGifCloseFile(gif, &error);
         GifFreeMapObject(map);
         bytes = out.size();
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["file_bytes"] = double(bytes);
-    state.SetItemsProcessed(int64_t(state.iterations()) * f.width * f.height);
+    state.SetItemsProcessed(int64_t(state.iterations()) * f->width * f->height);
 }
 
-// The whole road of one page: a 32-bit capture reduced to the cube, imported
-// and written.
-void PageRoad(benchmark::State& state) {
-    const Frame text = TextPage(240, 320);
+void Memcpy(benchmark::State& state, const Frame* f) {
+    std::vector<uint8_t> copy(f->pixels.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), f->pixels.data(), copy.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * f->width * f->height);
+}
+
+// A 32-bit capture of the photo, reduced to the cube; the source is made
+// afresh each time because the reduction converts it in place.
+void Reduce(benchmark::State& state, const bench::Picture* photo, uint8_t dither) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        platform::TBitmap source;
+        source.SetSize(photo->width, photo->height);
+        for (int y = 0; y < photo->height; ++y)
+            std::memcpy(source.ScanLine(y), &photo->bgrx[size_t(y) * photo->width * 4], size_t(photo->width) * 4);
+        state.ResumeTiming();
+        auto result = gif::ReduceToPalette(source, gif::ColorCube216, dither, 8, nullptr);
+        benchmark::DoNotOptimize(result->ScanLine(0));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * photo->width * photo->height);
+}
+
+// The whole road of one page in memory: a 32-bit capture reduced to the
+// cube, imported and written.
+void PageRoad(benchmark::State& state, const Frame* text) {
     platform::TBitmap capture;
-    capture.SetSize(240, 320);
+    capture.SetSize(text->width, text->height);
     for (auto _ : state) {
         state.PauseTiming();
         capture.SetPixelFormat(platform::pfDevice);
-        for (int y = 0; y < 320; ++y) {
+        for (int y = 0; y < text->height; ++y) {
             uint8_t* row = capture.ScanLine(y);
-            for (int x = 0; x < 240; ++x) {
-                const uint8_t level = text.pixels[size_t(y) * 240 + size_t(x)] == 215 ? 255 : 20;
+            for (int x = 0; x < text->width; ++x) {
+                const uint8_t level = text->pixels[size_t(y) * size_t(text->width) + size_t(x)] == 215 ? 255 : 20;
                 row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = level;
             }
         }
@@ -126,27 +117,28 @@ void PageRoad(benchmark::State& state) {
         image.SaveToStream(stream);
         benchmark::DoNotOptimize(stream.Bytes().data());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * 240 * 320);
+    state.SetItemsProcessed(int64_t(state.iterations()) * text->width * text->height);
 }
-
-const Frame kText = TextPage(240, 320);
-const Frame kReal = RealPage();
-const Frame kRandom = RandomFrame(640, 480, 256);
-const Frame kFlat = FlatFrame(240, 320);
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Ours, RealPage_LZW, kReal, gif::EncodeLZW);
-BENCHMARK_CAPTURE(Ours, RealPage_RLE, kReal, gif::EncodeRLE);
-BENCHMARK_CAPTURE(Giflib, RealPage, kReal);
-BENCHMARK_CAPTURE(Ours, TextPage_LZW, kText, gif::EncodeLZW);
-BENCHMARK_CAPTURE(Ours, TextPage_RLE, kText, gif::EncodeRLE);
-BENCHMARK_CAPTURE(Giflib, TextPage, kText);
-BENCHMARK_CAPTURE(Ours, Random640_LZW, kRandom, gif::EncodeLZW);
-BENCHMARK_CAPTURE(Giflib, Random640, kRandom);
-BENCHMARK_CAPTURE(Ours, FlatPage_LZW, kFlat, gif::EncodeLZW);
-BENCHMARK_CAPTURE(Ours, FlatPage_RLE, kFlat, gif::EncodeRLE);
-BENCHMARK_CAPTURE(Giflib, FlatPage, kFlat);
-BENCHMARK(PageRoad);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    static const std::vector<Frame> frames = bench::EncoderFrames();
+    static const bench::Picture photo = bench::Photo(4096, 4096);
+    for (const Frame& f : frames) {
+        benchmark::RegisterBenchmark(("LZW/" + f.name + "/ours").c_str(), Ours, &f, gif::EncodeLZW);
+        benchmark::RegisterBenchmark(("LZW/" + f.name + "/giflib").c_str(), Giflib, &f);
+        benchmark::RegisterBenchmark(("RLE/" + f.name + "/ours").c_str(), Ours, &f, gif::EncodeRLE);
+        benchmark::RegisterBenchmark(("memcpy/" + f.name + "/memcpy").c_str(), Memcpy, &f);
+    }
+    benchmark::RegisterBenchmark("reduce/cube 4096x4096/ours", Reduce, &photo, gif::NoDither)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("reduce/floyd-steinberg 4096x4096/ours", Reduce, &photo, gif::DitherFloydSteinberg)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("page/in memory 240x320/ours", PageRoad, &frames[0]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

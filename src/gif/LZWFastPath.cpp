@@ -57,117 +57,148 @@ struct ChildTableLease {
 constexpr size_t kOutBytes = 8192;
 constexpr size_t kOutSlack = 16;
 
+// The frame's state between two stretches of pixels. A stretch copies it
+// into locals, so that the loop keeps it in registers, and back at its end.
+struct Coder {
+    uint64_t bits = 0;       // bits not yet completing a byte, lowest first
+    uint32_t bitCount = 0;   // below 8 between codes
+    uint32_t width = 0;      // of the next code
+    uint32_t next = 0;       // the code the next new string gets
+    uint32_t bumpAt = 0;     // on a miss with next at this value: wider codes, or a full table
+    uint32_t current = 0;    // the code of the string matched so far
+    uint8_t* out = nullptr;  // the next byte of buffer
+
+    uint16_t* child = nullptr;
+    uint32_t* slotOfCode = nullptr;
+    uint32_t limit = 0, clearCode = 0, firstFree = 0, startWidth = 0;
+    ChildTable* table = nullptr;
+    TGIFWriter* writer = nullptr;
+    alignas(8) uint8_t buffer[kOutBytes + kOutSlack];
+};
+
+[[gnu::always_inline]] inline void Pack(uint64_t& bits, uint32_t& bitCount, uint8_t*& out, uint32_t code,
+                                        uint32_t width) {
+    bits |= uint64_t(code) << bitCount;
+    bitCount += width;
+    std::memcpy(out, &bits, 8);
+    const uint32_t whole = bitCount >> 3;
+    out += whole;
+    bits >>= whole * 8;
+    bitCount &= 7;
+}
+
+// Hands the whole bytes to the block writer; returns the buffer's start.
+[[gnu::noinline]] uint8_t* Flush(Coder& c, uint8_t* out, uint32_t next) {
+    c.table->dirtyEnd = int(next);  // the writer may throw
+    c.writer->Write(c.buffer, out - c.buffer);
+    return c.buffer;
+}
+
+[[noreturn, gnu::noinline]] void BadPixel(Coder& c, uint8_t* out, uint32_t next) {
+    Flush(c, out, next);
+    throw GIFException(sColorNotInTable);
+}
+
+// Pixels p .. end - 1, which follow each other in GIF order.
+void EncodeStretch(Coder& c, const uint8_t* p, const uint8_t* const end) {
+    uint64_t bits = c.bits;
+    uint32_t bitCount = c.bitCount, width = c.width, next = c.next, bumpAt = c.bumpAt, current = c.current;
+    uint8_t* out = c.out;
+    uint16_t* const child = c.child;
+    uint32_t* const slotOfCode = c.slotOfCode;
+    const uint32_t limit = c.limit;
+    const uint8_t* const flushAt = c.buffer + kOutBytes;
+    for (; p != end; ++p) {
+        const uint32_t pixel = *p;
+        if (pixel >= limit) [[unlikely]]
+            BadPixel(c, out, next);
+        const uint32_t slot = (pixel << 12) | current;
+        const uint32_t found = child[slot];
+        const bool miss = found == 0;
+        // A miss sends the string matched so far; a hit sends nothing.
+        Pack(bits, bitCount, out, miss ? current : 0, miss ? width : 0);
+        if (miss && next >= bumpAt) [[unlikely]] {
+            if (next == kMaxCode) {  // full: Clear instead of a new string
+                Pack(bits, bitCount, out, c.clearCode, width);
+                c.table->dirtyEnd = int(next);
+                c.table->Forget();
+                width = c.startWidth;
+                bumpAt = 1u << width;
+                next = c.firstFree;
+                current = pixel;
+                if (out >= flushAt) out = Flush(c, out, next);
+                continue;
+            }
+            ++width;  // next has passed 2^width - 1
+            bumpAt = width == 12 ? kMaxCode : 1u << width;
+        }
+        child[slot] = uint16_t(miss ? next : found);
+        slotOfCode[next] = slot;  // harmless on a hit: the next miss overwrites it
+        next += miss;
+        current = miss ? pixel : found;
+        if (out >= flushAt) [[unlikely]]
+            out = Flush(c, out, next);
+    }
+    c.bits = bits;
+    c.bitCount = bitCount;
+    c.width = width;
+    c.next = next;
+    c.bumpAt = bumpAt;
+    c.current = current;
+    c.out = out;
+}
+
 }  // namespace
 
 void TLZWEncoder::EncodeDirect() {
     ChildTable& table = ThreadChildTable();
     ChildTableLease lease{table};
     table.firstFree = table.dirtyEnd = FirstFreeCode;
-    uint16_t* const child = table.child.get();
-    uint32_t* const slotOfCode = table.slotOfCode;
 
-    alignas(8) uint8_t buffer[kOutBytes + kOutSlack];
-    uint8_t* out = buffer;
-    uint8_t* const outFlushAt = buffer + kOutBytes;
+    auto coder = std::make_unique<Coder>();
+    Coder& c = *coder;
+    c.child = table.child.get();
+    c.slotOfCode = table.slotOfCode;
+    c.table = &table;
+    c.writer = BlockWriter;
+    c.limit = uint32_t(ColorLimit);
+    c.clearCode = uint32_t(ClearCode);
+    c.firstFree = c.next = uint32_t(FirstFreeCode);
+    c.startWidth = c.width = uint32_t(StartCodeWidth);
+    c.bumpAt = 1u << c.width;
+    c.out = c.buffer;
 
-    // The encoder's state, in registers for the whole frame.
-    uint64_t bits = 0;
-    uint32_t bitCount = 0;
-    uint32_t width = uint32_t(StartCodeWidth);
-    uint32_t next = uint32_t(FirstFreeCode);
-    // On a miss with next at this value the width grows or the table is full.
-    uint32_t bumpAt = 1u << width;
-    const uint32_t limit = uint32_t(ColorLimit);
-    const uint32_t clearCode = uint32_t(ClearCode), firstFree = uint32_t(FirstFreeCode);
-    const uint32_t startWidth = uint32_t(StartCodeWidth);
-
-    auto pack = [&](uint32_t code, uint32_t codeWidth) {
-        bits |= uint64_t(code) << bitCount;
-        bitCount += codeWidth;
-        std::memcpy(out, &bits, 8);
-        const uint32_t whole = bitCount >> 3;
-        out += whole;
-        bits >>= whole * 8;
-        bitCount &= 7;
-    };
-    auto flush = [&] {
-        table.dirtyEnd = int(next);  // the writer may throw
-        BlockWriter->Write(buffer, out - buffer);
-        out = buffer;
-    };
-    auto clear = [&] {
-        pack(clearCode, width);
-        table.dirtyEnd = int(next);
-        table.Forget();
-        width = startWidth;
-        bumpAt = 1u << width;
-        next = firstFree;
-    };
-    auto badPixel = [&] {
-        flush();
-        throw GIFException(sColorNotInTable);
-    };
-
-    pack(clearCode, width);  // EmitClear at the start width
+    Pack(c.bits, c.bitCount, c.out, c.clearCode, c.width);  // EmitClear at the start width
     const uint8_t* first = PixelData;
-    if (*first >= limit) badPixel();
-    uint32_t current = *first;
-
-    // One stretch of pixels that follow each other in GIF order.
-    auto encode = [&](const uint8_t* p, const uint8_t* end) {
-        for (; p != end; ++p) {
-            const uint32_t pixel = *p;
-            if (pixel >= limit) [[unlikely]]
-                badPixel();
-            const uint32_t slot = (pixel << 12) | current;
-            const uint32_t found = child[slot];
-            const bool miss = found == 0;
-            pack(miss ? current : 0, miss ? width : 0);
-            if (miss && next >= bumpAt) [[unlikely]] {
-                if (next == kMaxCode) {
-                    clear();
-                    current = pixel;
-                    if (out >= outFlushAt) flush();
-                    continue;
-                }
-                ++width;  // next has passed 2^width - 1
-                bumpAt = width == 12 ? kMaxCode : 1u << width;
-            }
-            child[slot] = uint16_t(miss ? next : found);
-            slotOfCode[next] = slot;
-            next += miss;
-            current = miss ? pixel : found;
-            if (out >= outFlushAt) [[unlikely]]
-                flush();
-        }
-    };
+    if (*first >= c.limit) BadPixel(c, c.out, c.next);
+    c.current = *first;
 
     const size_t frameWidth = size_t(FrameWidth);
     if (!IsInterlaced) {
-        encode(first + 1, first + frameWidth * size_t(FrameHeight));
+        EncodeStretch(c, first + 1, first + frameWidth * size_t(FrameHeight));
     } else {
         static const int kStep[4] = {8, 8, 4, 2};
         static const int kStart[4] = {0, 4, 2, 1};
-        encode(first + 1, first + frameWidth);
+        EncodeStretch(c, first + 1, first + frameWidth);
         for (int pass = 0; pass < 4; ++pass)
             for (int row = pass == 0 ? kStep[0] : kStart[pass]; row < FrameHeight; row += kStep[pass]) {
                 const uint8_t* begin = PixelData + size_t(row) * frameWidth;
-                encode(begin, begin + frameWidth);
+                EncodeStretch(c, begin, begin + frameWidth);
             }
     }
 
     // The last string, then the state goes back for the End code.
-    pack(current, width);
-    if (next > (1u << width) - 1 && width < 12) ++width;
-    flush();
-    BitBuffer = uint32_t(bits);
-    BitCount = int32_t(bitCount);
-    CodeWidth = int32_t(width);
-    WidthLimit = width == 12 ? 4096 : MaxCodeFor(int(width));
-    NextCode = int16_t(next);
-    CurrentCode = int16_t(current);
+    Pack(c.bits, c.bitCount, c.out, c.current, c.width);
+    if (c.width < 12 && c.next > (1u << c.width) - 1) ++c.width;
+    Flush(c, c.out, c.next);
+    table.dirtyEnd = int(c.next);
+    BitBuffer = uint32_t(c.bits);
+    BitCount = int32_t(c.bitCount);
+    CodeWidth = int32_t(c.width);
+    WidthLimit = c.width == 12 ? 4096 : MaxCodeFor(int(c.width));
+    NextCode = int16_t(c.next);
+    CurrentCode = int16_t(c.current);
     ClearPending = false;
-    table.dirtyEnd = int(next);
 }
 
 }  // namespace gif
