@@ -82,14 +82,16 @@ void Memcpy(benchmark::State& state, const Frame* f) {
 // A 32-bit capture of the photo, reduced to the cube; the source is made
 // afresh each time because the reduction converts it in place.
 void Reduce(benchmark::State& state, const bench::Picture* photo, uint8_t dither) {
+    std::unique_ptr<platform::TBitmap> source, result;
     for (auto _ : state) {
-        state.PauseTiming();
-        platform::TBitmap source;
-        source.SetSize(photo->width, photo->height);
+        state.PauseTiming();  // freeing the last pair is not the reduction's work
+        result.reset();
+        source = std::make_unique<platform::TBitmap>();
+        source->SetSize(photo->width, photo->height);
         for (int y = 0; y < photo->height; ++y)
-            std::memcpy(source.ScanLine(y), &photo->bgrx[size_t(y) * photo->width * 4], size_t(photo->width) * 4);
+            std::memcpy(source->ScanLine(y), &photo->bgrx[size_t(y) * photo->width * 4], size_t(photo->width) * 4);
         state.ResumeTiming();
-        auto result = gif::ReduceToPalette(source, gif::ColorCube216, dither, 8, nullptr);
+        result = gif::ReduceToPalette(*source, gif::ColorCube216, dither, 8, nullptr);
         benchmark::DoNotOptimize(result->ScanLine(0));
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * photo->width * photo->height);

@@ -5,6 +5,8 @@
 #include "gif/Octree.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace gif {
 
@@ -150,10 +152,86 @@ std::unique_ptr<TDitherEngine> MakeDitherer(uint8_t method, int width, TColorLoo
     }
 }
 
+// The fixed palettes without dithering map each pixel on its own, by the
+// arithmetic of the method's lookup, so they go straight from the capture's
+// 32-bit (or 24-bit) rows to the indices: no virtual call per pixel and no
+// 8-bit DIB written out and read back.
+bool FixedWithoutDither(uint8_t reduction, uint8_t dither, platform::TPixelFormat format) {
+    const bool fixed = reduction == ColorCube216 || reduction == Gray256 || reduction == BlackWhite;
+    const bool direct = format == platform::pfDevice || format == platform::pf32bit || format == platform::pf24bit;
+    return fixed && dither == NoDither && direct;
+}
+
+// (c + 3) div 51 for every component c: 1286 / 65536 is close enough to
+// 1 / 51 over 3 .. 258 that the quotient never differs (the tests try all).
+inline uint32_t CubeLevel(uint32_t c) { return ((c + 3) * 1286) >> 16; }
+
+// The index of a colour, by the lookup's own arithmetic, written so that the
+// compiler can map many pixels at once.
+template <uint8_t kReduction>
+inline uint8_t IndexOf(uint32_t r, uint32_t g, uint32_t b) {
+    if constexpr (kReduction == ColorCube216) return uint8_t(36 * CubeLevel(r) + 6 * CubeLevel(g) + CubeLevel(b));
+    const uint32_t sum = 77 * r + 150 * g + 29 * b;
+    if constexpr (kReduction == Gray256) return uint8_t(sum >> 8);
+    return uint8_t(sum > 32512);
+}
+
+template <uint8_t kReduction, int kBytes>
+void MapRow(const uint8_t* src, uint8_t* dst, int width) {
+    if constexpr (kBytes == 4 && std::endian::native == std::endian::little) {
+        for (int x = 0; x < width; ++x) {  // one load per pixel: blue, green, red, unused
+            uint32_t bgrx;
+            std::memcpy(&bgrx, src + 4 * x, 4);
+            dst[x] = IndexOf<kReduction>((bgrx >> 16) & 0xFF, (bgrx >> 8) & 0xFF, bgrx & 0xFF);
+        }
+    } else {
+        for (int x = 0; x < width; ++x, src += kBytes) dst[x] = IndexOf<kReduction>(src[2], src[1], src[0]);
+    }
+}
+
+template <uint8_t kReduction>
+void MapRows(platform::TBitmap& source, platform::TBitmap& result) {
+    const int width = source.Width();
+    const bool fourBytes = source.PixelFormat() != platform::pf24bit;
+    for (int y = 0; y < source.Height(); ++y) {
+        if (fourBytes)
+            MapRow<kReduction, 4>(source.ScanLine(y), result.ScanLine(y), width);
+        else
+            MapRow<kReduction, 3>(source.ScanLine(y), result.ScanLine(y), width);
+    }
+}
+
+std::unique_ptr<platform::TBitmap> ReduceFixedWithoutDither(platform::TBitmap& source, uint8_t reduction) {
+    PalettePtr palette(reduction == ColorCube216 ? ColorCubePalette()
+                       : reduction == Gray256    ? Gray256Palette()
+                                                 : BlackWhitePalette());
+    // The table the DIB writer gives: the palette's entries, black up to 256.
+    std::vector<platform::TRGBQuad> table(256, platform::TRGBQuad{0, 0, 0, 0});
+    for (size_t i = 0; i < palette->entries.size(); ++i) {
+        const TPaletteEntry& e = palette->entries[i];
+        table[i] = platform::TRGBQuad{e.peBlue, e.peGreen, e.peRed, 0};
+    }
+    const int width = source.Width(), height = source.Height();
+    auto result = std::make_unique<platform::TBitmap>();
+    result->SetPixelFormat(platform::pf8bit);
+    result->SetSize(width, height);
+    result->SetColorTable(std::move(table));
+
+    switch (reduction) {
+        case ColorCube216: MapRows<ColorCube216>(source, *result); break;
+        case Gray256: MapRows<Gray256>(source, *result); break;
+        default: MapRows<BlackWhite>(source, *result);
+    }
+    source.SetPixelFormat(platform::pf24bit);  // the caller's capture ends as every reduction leaves it
+    return result;
+}
+
 }  // namespace
 
 std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, uint8_t reduction, uint8_t dither,
                                                    int32_t paletteBits, HPALETTE customPalette) {
+    if (FixedWithoutDither(reduction, dither, source.PixelFormat()) && !source.Empty())
+        return ReduceFixedWithoutDither(source, reduction);
     auto result = std::make_unique<platform::TBitmap>();
     if (reduction == KeepTrueColor) {
         result->Assign(&source);
