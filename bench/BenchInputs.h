@@ -87,13 +87,23 @@ inline Frame RandomFrame(const std::string& name, int width, int height, int col
 }
 
 // The five frames the encoders are measured on, in table order.
+inline const char* const kFrameNames[] = {"text 240x320", "photo 1920x1080", "random 8-bit 1024x1024",
+                                          "random 1-bit 1024x1024", "photo 4096x4096"};
+constexpr int kFrameCount = 5;
+
+inline Frame MakeFrame(int i) {
+    switch (i) {
+        case 0: return TextPage();
+        case 1: return CubeFrame(kFrameNames[1], Photo(1920, 1080));
+        case 2: return RandomFrame(kFrameNames[2], 1024, 1024, 256);
+        case 3: return RandomFrame(kFrameNames[3], 1024, 1024, 2);
+        default: return CubeFrame(kFrameNames[4], Photo(4096, 4096));
+    }
+}
+
 inline std::vector<Frame> EncoderFrames() {
     std::vector<Frame> frames;
-    frames.push_back(TextPage());
-    frames.push_back(CubeFrame("photo 1920x1080", Photo(1920, 1080)));
-    frames.push_back(RandomFrame("random 8-bit 1024x1024", 1024, 1024, 256));
-    frames.push_back(RandomFrame("random 1-bit 1024x1024", 1024, 1024, 2));
-    frames.push_back(CubeFrame("photo 4096x4096", Photo(4096, 4096)));
+    for (int i = 0; i < kFrameCount; ++i) frames.push_back(MakeFrame(i));
     return frames;
 }
 

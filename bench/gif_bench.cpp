@@ -124,20 +124,42 @@ void PageRoad(benchmark::State& state, const Frame* text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    static const std::vector<Frame> frames = bench::EncoderFrames();
+namespace {
+
+// Inputs are made on first use, so that a run filtered to a few rows does
+// not wait for the others.
+const Frame& FrameAt(int i) {
+    static std::unique_ptr<Frame> frames[bench::kFrameCount];
+    if (!frames[i]) frames[i] = std::make_unique<Frame>(bench::MakeFrame(i));
+    return *frames[i];
+}
+
+const bench::Picture& BigPhoto() {
     static const bench::Picture photo = bench::Photo(4096, 4096);
-    for (const Frame& f : frames) {
-        benchmark::RegisterBenchmark(("LZW/" + f.name + "/ours").c_str(), Ours, &f, gif::EncodeLZW);
-        benchmark::RegisterBenchmark(("LZW/" + f.name + "/giflib").c_str(), Giflib, &f);
-        benchmark::RegisterBenchmark(("RLE/" + f.name + "/ours").c_str(), Ours, &f, gif::EncodeRLE);
-        benchmark::RegisterBenchmark(("memcpy/" + f.name + "/memcpy").c_str(), Memcpy, &f);
+    return photo;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 0; i < bench::kFrameCount; ++i) {
+        const std::string name = bench::kFrameNames[i];
+        benchmark::RegisterBenchmark(("LZW/" + name + "/ours").c_str(),
+                                     [i](benchmark::State& s) { Ours(s, &FrameAt(i), gif::EncodeLZW); });
+        benchmark::RegisterBenchmark(("LZW/" + name + "/giflib").c_str(),
+                                     [i](benchmark::State& s) { Giflib(s, &FrameAt(i)); });
+        benchmark::RegisterBenchmark(("RLE/" + name + "/ours").c_str(),
+                                     [i](benchmark::State& s) { Ours(s, &FrameAt(i), gif::EncodeRLE); });
+        benchmark::RegisterBenchmark(("memcpy/" + name + "/memcpy").c_str(),
+                                     [i](benchmark::State& s) { Memcpy(s, &FrameAt(i)); });
     }
-    benchmark::RegisterBenchmark("reduce/cube 4096x4096/ours", Reduce, &photo, gif::NoDither)
+    benchmark::RegisterBenchmark("reduce/cube 4096x4096/ours",
+                                 [](benchmark::State& s) { Reduce(s, &BigPhoto(), gif::NoDither); })
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("reduce/floyd-steinberg 4096x4096/ours", Reduce, &photo, gif::DitherFloydSteinberg)
+    benchmark::RegisterBenchmark("reduce/floyd-steinberg 4096x4096/ours",
+                                 [](benchmark::State& s) { Reduce(s, &BigPhoto(), gif::DitherFloydSteinberg); })
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("page/in memory 240x320/ours", PageRoad, &frames[0]);
+    benchmark::RegisterBenchmark("page/in memory 240x320/ours", [](benchmark::State& s) { PageRoad(s, &FrameAt(0)); });
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

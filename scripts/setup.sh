@@ -8,6 +8,7 @@ PAGELUX_PACKAGES=(
   qt6-base-dev libgl-dev
   libgif-dev libgtest-dev googletest libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  python3-pil
 )
 
 pagelux_install_missing() {
