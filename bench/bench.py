@@ -37,16 +37,22 @@ def gif_bench(build, pattern, repetitions):
 
 
 def timed(command, env=None):
-    """Wall seconds, peak resident megabytes and standard output of one process."""
+    """Wall seconds, peak resident megabytes and standard output of one process.
+
+    The peak comes from GNU time, which runs the command from its own small
+    process: the resident peak that the kernel reports to this script would
+    start at this script's own size, inherited by the child before exec."""
+    peak_file = os.path.join(os.environ.get("TMPDIR", "/tmp"), "pagelux-bench-peak-%d" % os.getpid())
     start = time.perf_counter()
-    child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
-    out = child.stdout.read()
-    _, status, usage = os.wait4(child.pid, 0)
+    result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file] + command, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, env=env)
     seconds = time.perf_counter() - start
-    child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode != 0:
-        raise RuntimeError("%s failed with %d" % (command[0], child.returncode))
-    return seconds, usage.ru_maxrss / 1024.0, out.decode("utf-8", "replace")
+    if result.returncode != 0:
+        raise RuntimeError("%s failed with %d" % (command[0], result.returncode))
+    with open(peak_file) as f:
+        peak_kb = int(f.read().split()[-1])
+    os.unlink(peak_file)
+    return seconds, peak_kb / 1024.0, result.stdout.decode("utf-8", "replace")
 
 
 def alternate(rounds, first, second):

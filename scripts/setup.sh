@@ -8,7 +8,7 @@ PAGELUX_PACKAGES=(
   qt6-base-dev libgl-dev
   libgif-dev libgtest-dev googletest libbenchmark-dev
   xvfb xauth fonts-dejavu-core
-  python3-pil
+  python3-pil time
 )
 
 pagelux_install_missing() {
