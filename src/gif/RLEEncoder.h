@@ -5,10 +5,11 @@
 
 #include "gif/GIFEncoder.h"
 
-#include <cstring>
-#include <memory>
-
 namespace gif {
+
+namespace rle {
+struct HookSink;
+}  // namespace rle
 
 class TRLEEncoder : public TGIFEncoder {
 public:
@@ -32,46 +33,7 @@ protected:
     void EncodePixels() override;
 
 private:
-    // Codes through the virtual EmitCode, one pixel at a time: what a
-    // subclass that watches the hooks gets.
-    void EncodeThroughHooks();
-    // The same codes with runs found a word at a time and codes packed 64
-    // bits at a time into a buffer that goes out in bulk.
-    void EncodeDirect();
-    void EncodeStretch(const uint8_t* p, const uint8_t* end, int32_t& n);
-    void Send(int code) {
-        if (direct_)
-            PackDirect(uint32_t(code));
-        else
-            EmitCode(code);
-    }
-    void PackDirect(uint32_t code) {
-        bits_ |= uint64_t(code) << bitCount_;
-        bitCount_ += uint32_t(CodeWidth);
-        std::memcpy(out_, &bits_, 8);
-        const uint32_t whole = bitCount_ >> 3;
-        out_ += whole;
-        bits_ >>= whole * 8;
-        bitCount_ &= 7;
-        if (out_ >= buffer_ + kOutBytes) FlushDirect();
-    }
-    void FlushDirect();
-    void EmitCounted(int code);
-    void EndRun(int32_t n);
-    void RunAfterClear(int32_t n);
-    void RunFromTable(int32_t n);
-    void RunByClearOrLiterals(int32_t n);
-    void LiftClearLimit() { ClearAt = MaxRunCodes; }
-    void RestoreClearLimit();
-    int RunCode(int32_t length) const { return length == 1 ? RunPixel : FirstFreeCode + length - 2; }
-
-    static constexpr size_t kOutBytes = 8192;
-    bool direct_ = false;
-    uint64_t bits_ = 0;
-    uint32_t bitCount_ = 0;
-    uint8_t* out_ = nullptr;
-    std::unique_ptr<uint8_t[]> buffer_owner_;
-    uint8_t* buffer_ = nullptr;
+    friend struct rle::HookSink;
 };
 
 }  // namespace gif

@@ -1,25 +1,37 @@
-// The LZW encoder's direct road (child table, bits in a 64-bit word) against
-// its road through the virtual hooks and the hashed string table: the same
-// bytes for every frame, also when a frame fails part-way, and frame after
-// frame on one thread (the child table must be left clean).
+// The encoders' direct roads (LZW: a child table; both: state in registers,
+// bits packed 64 at a time, runs found a word at a time) against their roads
+// through the virtual hooks, one call per code: the same bytes for every
+// frame, also when a frame fails part-way, and frame after frame on one
+// thread (the LZW child table must be left clean).
 #include "TestSupport.h"
 
 #include "gif/GIFEncoder.h"
+#include "gif/RLEEncoder.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
+#include <tuple>
 
 using namespace gif;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-// Watching EmitCode sends the encoder through the hooks.
-class ThroughHooks : public TLZWEncoder {
+// Watching EmitCode sends an encoder through the hooks.
+template <class Encoder>
+class ThroughHooks : public Encoder {
 protected:
-    void EmitCode(int code) override { TLZWEncoder::EmitCode(code); }
+    void EmitCode(int code) override { Encoder::EmitCode(code); }
 };
+
+// A fresh encoder of either kind, on its direct road or through the hooks.
+std::unique_ptr<TGIFEncoder> Make(TGIFEncoderKind kind, bool hooked) {
+    if (kind == EncodeRLE)
+        return hooked ? std::unique_ptr<TGIFEncoder>(new ThroughHooks<TRLEEncoder>) : std::make_unique<TRLEEncoder>();
+    return hooked ? std::unique_ptr<TGIFEncoder>(new ThroughHooks<TLZWEncoder>) : std::make_unique<TLZWEncoder>();
+}
 
 struct Outcome {
     Bytes bytes;
@@ -85,42 +97,47 @@ const Case kCases[] = {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class DirectRoad : public testing::TestWithParam<Case> {};
+class DirectRoad : public testing::TestWithParam<std::tuple<TGIFEncoderKind, Case>> {};
 
 TEST_P(DirectRoad, SameBytesAsTheHooks) {
-    const Case& c = GetParam();
+    const auto& [kind, c] = GetParam();
     const Bytes pixels = Pixels(c.pattern, c.width, c.height, c.colors, 11);
     const uint8_t bits = uint8_t(BitsNeeded(c.colors));
-    TLZWEncoder direct;
-    ThroughHooks hooked;
-    const Outcome a = Encode(direct, bits, c.width, c.height, c.interlaced, pixels, c.colors);
-    const Outcome b = Encode(hooked, bits, c.width, c.height, c.interlaced, pixels, c.colors);
+    auto direct = Make(kind, false), hooked = Make(kind, true);
+    const Outcome a = Encode(*direct, bits, c.width, c.height, c.interlaced, pixels, c.colors);
+    const Outcome b = Encode(*hooked, bits, c.width, c.height, c.interlaced, pixels, c.colors);
     EXPECT_EQ(a.error, "");
     ASSERT_EQ(a.bytes, b.bytes);
     // The state left for the End code is the one the hooks leave.
-    EXPECT_EQ(direct.CodeWidth, hooked.CodeWidth);
-    EXPECT_EQ(direct.NextCode, hooked.NextCode);
-    EXPECT_EQ(direct.CurrentCode, hooked.CurrentCode);
+    EXPECT_EQ(direct->CodeWidth, hooked->CodeWidth);
+    if (kind == EncodeLZW) {
+        EXPECT_EQ(static_cast<TLZWEncoder&>(*direct).NextCode, static_cast<TLZWEncoder&>(*hooked).NextCode);
+        EXPECT_EQ(static_cast<TLZWEncoder&>(*direct).CurrentCode, static_cast<TLZWEncoder&>(*hooked).CurrentCode);
+    } else {
+        EXPECT_EQ(static_cast<TRLEEncoder&>(*direct).CodesSinceClear,
+                  static_cast<TRLEEncoder&>(*hooked).CodesSinceClear);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, DirectRoad, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, DirectRoad, testing::Combine(testing::Values(EncodeLZW, EncodeRLE),
+                                                              testing::ValuesIn(kCases)),
+                         [](const testing::TestParamInfo<std::tuple<TGIFEncoderKind, Case>>& info) {
+                             return std::string(std::get<0>(info.param) == EncodeLZW ? "LZW_" : "RLE_") +
+                                    std::get<1>(info.param).name;
+                         });
 
 TEST(DirectRoad, ABadPixelLeavesTheSamePartialFrame) {
-    // The bad pixel early, mid-way, after several Clears, and last.
-    for (size_t at : {size_t(1), size_t(5000), size_t(150000), size_t(199999)}) {
-        Bytes pixels = Pixels(Pattern::Random, 1000, 200, 200, 3);
-        pixels[at] = 200;
-        TLZWEncoder direct;
-        ThroughHooks hooked;
-        const Outcome a = Encode(direct, 8, 1000, 200, false, pixels, 200);
-        const Outcome b = Encode(hooked, 8, 1000, 200, false, pixels, 200);
-        EXPECT_EQ(a.error, "Color not in color table") << at;
-        EXPECT_EQ(a.bytes, b.bytes) << at;
-    }
-    Bytes first = {7};
-    TLZWEncoder direct;
-    EXPECT_EQ(Encode(direct, 2, 1, 1, false, first, 4).error, "Color not in color table");
+    // The bad pixel first, early, mid-way, after several Clears, and last.
+    for (TGIFEncoderKind kind : {EncodeLZW, EncodeRLE})
+        for (size_t at : {size_t(0), size_t(1), size_t(5000), size_t(150000), size_t(199999)}) {
+            Bytes pixels = Pixels(Pattern::Runs, 1000, 200, 200, 3);
+            pixels[at] = 200;
+            auto direct = Make(kind, false), hooked = Make(kind, true);
+            const Outcome a = Encode(*direct, 8, 1000, 200, false, pixels, 200);
+            const Outcome b = Encode(*hooked, 8, 1000, 200, false, pixels, 200);
+            EXPECT_EQ(a.error, "Color not in color table") << at;
+            EXPECT_EQ(a.bytes, b.bytes) << kind << " at " << at;
+        }
 }
 
 TEST(DirectRoad, FramesAfterOneAnotherAndAfterAFailure) {
@@ -129,7 +146,7 @@ TEST(DirectRoad, FramesAfterOneAnotherAndAfterAFailure) {
     Bytes broken = Pixels(Pattern::Runs, 300, 300, 216, 6);
     broken[70000] = 250;
     const Bytes text = Pixels(Pattern::Text, 240, 320, 216, 7);
-    ThroughHooks hooked;
+    ThroughHooks<TLZWEncoder> hooked;
     const Outcome expectedText = Encode(hooked, 8, 240, 320, false, text, 216);
     for (int round = 0; round < 3; ++round) {
         TLZWEncoder a, b, c;
@@ -140,13 +157,15 @@ TEST(DirectRoad, FramesAfterOneAnotherAndAfterAFailure) {
 }
 
 TEST(DirectRoad, GiflibReadsTheFramesBack) {
-    for (auto [colors, interlaced] : {std::pair{2, false}, std::pair{216, true}, std::pair{256, false}}) {
-        const Bytes pixels = Pixels(Pattern::Runs, 511, 257, colors, 9);
-        auto image = testing_support::ImageWithFrame(511, 257, colors, pixels, interlaced);
-        const auto decoded = testing_support::DecodeWithGiflib(testing_support::SaveToBytes(*image));
-        ASSERT_EQ(decoded.frames.size(), 1u);
-        EXPECT_EQ(decoded.frames[0].pixels, pixels) << colors;
-    }
+    for (TGIFEncoderKind kind : {EncodeLZW, EncodeRLE})
+        for (auto [colors, interlaced] : {std::pair{2, false}, std::pair{216, true}, std::pair{256, false}}) {
+            const Bytes pixels = Pixels(Pattern::Runs, 511, 257, colors, 9);
+            auto image = testing_support::ImageWithFrame(511, 257, colors, pixels, interlaced);
+            image->EncoderKind = kind;
+            const auto decoded = testing_support::DecodeWithGiflib(testing_support::SaveToBytes(*image));
+            ASSERT_EQ(decoded.frames.size(), 1u);
+            EXPECT_EQ(decoded.frames[0].pixels, pixels) << kind << " " << colors;
+        }
 }
 
 }  // namespace
