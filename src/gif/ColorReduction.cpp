@@ -5,8 +5,6 @@
 #include "gif/Octree.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 namespace gif {
 
@@ -164,29 +162,25 @@ bool FixedWithoutDither(uint8_t reduction, uint8_t dither, platform::TPixelForma
 
 // (c + 3) div 51 for every component c: 1286 / 65536 is close enough to
 // 1 / 51 over 3 .. 258 that the quotient never differs (the tests try all).
-inline uint32_t CubeLevel(uint32_t c) { return ((c + 3) * 1286) >> 16; }
+// Everything stays within 16 bits, so the compiler maps eight or sixteen
+// pixels at once.
+inline uint16_t CubeLevel(uint16_t c) { return uint16_t((uint32_t(uint16_t(c + 3)) * 1286u) >> 16); }
 
-// The index of a colour, by the lookup's own arithmetic, written so that the
-// compiler can map many pixels at once.
+// The index of a colour, by the lookup's own arithmetic.
 template <uint8_t kReduction>
-inline uint8_t IndexOf(uint32_t r, uint32_t g, uint32_t b) {
-    if constexpr (kReduction == ColorCube216) return uint8_t(36 * CubeLevel(r) + 6 * CubeLevel(g) + CubeLevel(b));
-    const uint32_t sum = 77 * r + 150 * g + 29 * b;
+inline uint8_t IndexOf(uint16_t r, uint16_t g, uint16_t b) {
+    if constexpr (kReduction == ColorCube216)
+        return uint8_t(CubeLevel(r) * 36 + CubeLevel(g) * 6 + CubeLevel(b));
+    const uint16_t sum = uint16_t(77 * r + 150 * g + 29 * b);  // at most 65280
     if constexpr (kReduction == Gray256) return uint8_t(sum >> 8);
     return uint8_t(sum > 32512);
 }
 
+// Rows hold blue, green, red (and an unused byte when kBytes is 4).
 template <uint8_t kReduction, int kBytes>
 void MapRow(const uint8_t* src, uint8_t* dst, int width) {
-    if constexpr (kBytes == 4 && std::endian::native == std::endian::little) {
-        for (int x = 0; x < width; ++x) {  // one load per pixel: blue, green, red, unused
-            uint32_t bgrx;
-            std::memcpy(&bgrx, src + 4 * x, 4);
-            dst[x] = IndexOf<kReduction>((bgrx >> 16) & 0xFF, (bgrx >> 8) & 0xFF, bgrx & 0xFF);
-        }
-    } else {
-        for (int x = 0; x < width; ++x, src += kBytes) dst[x] = IndexOf<kReduction>(src[2], src[1], src[0]);
-    }
+    for (int x = 0; x < width; ++x)
+        dst[x] = IndexOf<kReduction>(src[kBytes * x + 2], src[kBytes * x + 1], src[kBytes * x]);
 }
 
 template <uint8_t kReduction>
