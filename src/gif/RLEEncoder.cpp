@@ -194,26 +194,8 @@ int32_t TRLEEncoder::IntegerSqrt(int32_t x) {
     }
 }
 
-namespace {
-
-// The smallest k with k(k + 1)/2 >= n, for the run lengths met most.
-constexpr int kSmallRuns = 8192;
-struct SmallRunCosts {
-    uint8_t k[kSmallRuns];
-    constexpr SmallRunCosts() : k{} {
-        int j = 0;
-        for (int n = 0; n < kSmallRuns; ++n) {
-            while (j * (j + 1) / 2 < n) ++j;
-            k[n] = uint8_t(j);
-        }
-    }
-};
-constexpr SmallRunCosts kSmallRunCosts;
-
-}  // namespace
-
 int32_t TRLEEncoder::TriangleCost(int32_t n, int32_t r) {
-    if (n >= 0 && n < kSmallRuns && int64_t(n) < int64_t(r) * (r + 1) / 2) return kSmallRunCosts.k[n];
+    if (n >= 0 && n < rle::kSmallRuns && int64_t(n) < int64_t(r) * (r + 1) / 2) return rle::kSmallRunCosts.k[n];
     int32_t cost = 0;
     const int64_t t = int64_t(r) * (r + 1) / 2;
     while (n >= t) {

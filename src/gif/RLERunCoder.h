@@ -12,6 +12,26 @@ namespace gif::rle {
 
 #define PAGELUX_HOT [[gnu::always_inline]] inline
 
+// The smallest k with k(k + 1)/2 >= n, for the run lengths met most.
+constexpr int kSmallRuns = 8192;
+struct SmallRunCosts {
+    uint8_t k[kSmallRuns];
+    constexpr SmallRunCosts() : k{} {
+        int j = 0;
+        for (int n = 0; n < kSmallRuns; ++n) {
+            while (j * (j + 1) / 2 < n) ++j;
+            k[n] = uint8_t(j);
+        }
+    }
+};
+inline constexpr SmallRunCosts kSmallRunCosts;
+
+// TriangleCost, answered here for short runs when no table fills up.
+PAGELUX_HOT int32_t RunCost(int32_t n, int32_t r) {
+    if (n >= 0 && n < kSmallRuns && int64_t(n) < int64_t(r) * (r + 1) / 2) return kSmallRunCosts.k[n];
+    return TRLEEncoder::TriangleCost(n, r);
+}
+
 template <class Sink>
 struct RunCoder {
     Sink& sink;
@@ -90,7 +110,8 @@ struct RunCoder {
     }
 
     PAGELUX_HOT void RunByClearOrLiterals(int32_t n) {
-        if (TRLEEncoder::TriangleCost(n, maxRunCodes) + 1 < n) {
+        // Up to four pixels, literals never cost more than a Clear and a run.
+        if (n > 4 && RunCost(n, maxRunCodes) + 1 < n) {
             EmitClear();
             RunAfterClear(n);
             return;
@@ -100,15 +121,15 @@ struct RunCoder {
 
     PAGELUX_HOT void RunFromTable(int32_t n) {
         const int32_t length = longestCodedRun;
-        int32_t full = n / length;
-        int32_t rest = n % length;
+        int32_t full = n < length ? 0 : n / length;  // short runs spare the division
+        int32_t rest = n < length ? n : n % length;
         int32_t extra = rest > 0 ? 1 : 0;
         if (maxRunCodes < full + codesSinceClear + extra) {
             full = maxRunCodes - codesSinceClear;
             rest = n - length * full;
-            extra = TRLEEncoder::TriangleCost(rest, maxRunCodes) + 1;
+            extra = RunCost(rest, maxRunCodes) + 1;
         }
-        if (TRLEEncoder::TriangleCost(n, maxRunCodes) + 1 < full + extra) {
+        if (RunCost(n, maxRunCodes) + 1 < full + extra) {
             EmitClear();
             RunAfterClear(n);
             return;
