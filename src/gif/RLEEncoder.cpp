@@ -87,13 +87,13 @@ template <class Sink>
 [[gnu::always_inline]] inline void EncodeStretch(RunCoder<Sink>& coder, const uint8_t* p, const uint8_t* end,
                                                  int32_t limit, int32_t& n) {
     const uint8_t* bad = FirstOutside(p, end, limit);
+    if (n > 0 && p != bad && *p == coder.runPixel) {  // the run goes on from the last stretch
+        const uint8_t* q = RunEnd(p, bad, uint8_t(coder.runPixel));
+        n += int32_t(q - p);
+        p = q;
+    }
+    // From here every run ends at a pixel that differs from it (or at bad).
     while (p != bad) {
-        if (n > 0 && *p == coder.runPixel) {
-            const uint8_t* q = RunEnd(p, bad, uint8_t(coder.runPixel));
-            n += int32_t(q - p);
-            p = q;
-            continue;
-        }
         if (n > 0) coder.EndRun(n);
         coder.runPixel = *p;
         const uint8_t* q = RunEnd(p + 1, bad, *p);
