@@ -9,6 +9,10 @@
 #include <memory>
 #include <typeinfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gif {
 
 namespace rle {
@@ -67,6 +71,24 @@ struct DirectSink {
     return p;
 }
 
+// Bit i set where p[i] differs from p[i - 1], for i from 0 to 63; p[-1]
+// must be readable.
+inline uint64_t RunStarts(const uint8_t* p) {
+#if defined(__SSE2__)
+    uint64_t same = 0;
+    for (int i = 0; i < 64; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+        same |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(here, before)))) << i;
+    }
+    return ~same;
+#else
+    uint64_t starts = 0;
+    for (int i = 0; i < 64; ++i) starts |= uint64_t(p[i] != p[i - 1]) << i;
+    return starts;
+#endif
+}
+
 // The first pixel at or above the colour limit, or end.
 const uint8_t* FirstOutside(const uint8_t* p, const uint8_t* end, int32_t limit) {
     if (limit > 255) return end;
@@ -92,13 +114,28 @@ template <class Sink>
         n += int32_t(q - p);
         p = q;
     }
-    // From here every run ends at a pixel that differs from it (or at bad).
-    while (p != bad) {
+    if (p != bad) {
+        // From here every run ends at a pixel that differs from it (or at
+        // bad). Run starts come from masks of 64 pixels, one bit a pixel, so
+        // finding the next run waits on no load.
         if (n > 0) coder.EndRun(n);
         coder.runPixel = *p;
-        const uint8_t* q = RunEnd(p + 1, bad, *p);
-        n = int32_t(q - p);
-        p = q;
+        const uint8_t* start = p;
+        const uint8_t* scan = p + 1;
+        for (; bad - scan >= 64; scan += 64)
+            for (uint64_t starts = RunStarts(scan); starts != 0; starts &= starts - 1) {
+                const uint8_t* next = scan + std::countr_zero(starts);
+                coder.EndRun(int32_t(next - start));
+                coder.runPixel = *next;
+                start = next;
+            }
+        for (; scan != bad; ++scan)
+            if (*scan != scan[-1]) {
+                coder.EndRun(int32_t(scan - start));
+                coder.runPixel = *scan;
+                start = scan;
+            }
+        n = int32_t(bad - start);
     }
     if (bad != end) {
         coder.sink.Flush();
