@@ -10,7 +10,6 @@ import collections
 import json
 import os
 import platform
-import re
 import shutil
 import statistics
 import subprocess
@@ -147,6 +146,11 @@ def cli_rows(table, build, inputs, rounds):
                   "%.1f ms, %.0f MB peak (giflib tool)" % (tb * 1e3, mb), median(ratios))
 
 
+def page_files(folder):
+    """Pages counted as the files written, whatever language the program speaks."""
+    return sum(1 for name in os.listdir(folder) if name.endswith(".gif"))
+
+
 def page_rows(table, build, inputs, rounds):
     program = os.path.join(build, "src", "app", "pagelux")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
@@ -155,17 +159,16 @@ def page_rows(table, build, inputs, rounds):
         folder = os.path.join(inputs, "pages-ours")
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
-        seconds, peak, out = timed([program, "--convert", text, "--folder", folder, "--series", "book",
-                                    "--delay", "0"], env)
-        pages = int(re.search(r"(\d+) pages written", out).group(1))
-        return seconds, peak, pages
+        seconds, peak, _ = timed([program, "--convert", text, "--folder", folder, "--series", "book",
+                                  "--delay", "0"], env)
+        return seconds, peak, page_files(folder)
 
     def peer(text):
         folder = os.path.join(inputs, "pages-peer")
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
-        seconds, peak, out = timed([PYTHON, os.path.join(HERE, "pillow_paginate.py"), text, folder])
-        return seconds, peak, int(out.split()[-1])
+        seconds, peak, _ = timed([PYTHON, os.path.join(HERE, "pillow_paginate.py"), text, folder])
+        return seconds, peak, page_files(folder)
 
     book = os.path.join(inputs, "book.txt")
     a, b = alternate(rounds, lambda: ours(book), lambda: peer(book))
