@@ -15,6 +15,7 @@ PAGELUX_PACKAGES=(
   pandoc
   strace clang llvm libclang-rt-14-dev
   clang-format
+  python3-pil time
 )
 
 pagelux_install_missing() {

@@ -132,8 +132,84 @@ std::unique_ptr<TDitherEngine> MakeDitherer(TDitherMode method, int width, TColo
     }
 }
 
+namespace {
+
+// The fixed palettes without dithering map each pixel on its own, by the
+// arithmetic of the method's lookup, so they go straight from the capture's
+// 32-bit (or 24-bit) rows to the indices: no virtual call per pixel and no
+// 8-bit DIB written out and read back.
+bool FixedWithoutDither(TColorReduction reduction, TDitherMode dither, platform::TPixelFormat format) {
+    const bool fixed = reduction == ColorCube216 || reduction == Gray256 || reduction == BlackWhite;
+    const bool direct = format == platform::pfDevice || format == platform::pf32bit || format == platform::pf24bit;
+    return fixed && dither == NoDither && direct;
+}
+
+// (c + 3) div 51 for every component c: 1286 / 65536 is close enough to
+// 1 / 51 over 3 .. 258 that the quotient never differs (the tests try all).
+// Everything stays within 16 bits, so the compiler maps eight or sixteen
+// pixels at once.
+inline uint16_t CubeLevel(uint16_t c) { return uint16_t((uint32_t(uint16_t(c + 3)) * 1286u) >> 16); }
+
+// The index of a colour, by the lookup's own arithmetic.
+template <TColorReduction kReduction>
+inline uint8_t IndexOf(uint16_t r, uint16_t g, uint16_t b) {
+    if constexpr (kReduction == ColorCube216)
+        return uint8_t(CubeLevel(r) * 36 + CubeLevel(g) * 6 + CubeLevel(b));
+    const uint16_t sum = uint16_t(77 * r + 150 * g + 29 * b);  // at most 65280
+    if constexpr (kReduction == Gray256) return uint8_t(sum >> 8);
+    return uint8_t(sum > 32512);
+}
+
+// Rows hold blue, green, red (and an unused byte when kBytes is 4).
+template <TColorReduction kReduction, int kBytes>
+void MapRow(const uint8_t* src, uint8_t* dst, int width) {
+    for (int x = 0; x < width; ++x)
+        dst[x] = IndexOf<kReduction>(src[kBytes * x + 2], src[kBytes * x + 1], src[kBytes * x]);
+}
+
+template <TColorReduction kReduction>
+void MapRows(platform::TBitmap& source, platform::TBitmap& result) {
+    const int width = source.Width();
+    const bool fourBytes = source.PixelFormat() != platform::pf24bit;
+    for (int y = 0; y < source.Height(); ++y) {
+        if (fourBytes)
+            MapRow<kReduction, 4>(source.ScanLine(y), result.ScanLine(y), width);
+        else
+            MapRow<kReduction, 3>(source.ScanLine(y), result.ScanLine(y), width);
+    }
+}
+
+std::unique_ptr<platform::TBitmap> ReduceFixedWithoutDither(platform::TBitmap& source, TColorReduction reduction) {
+    const PalettePtr palette = reduction == ColorCube216 ? ColorCubePalette()
+                               : reduction == Gray256    ? Gray256Palette()
+                                                         : BlackWhitePalette();
+    // The table the DIB writer gives: the palette's entries, black up to 256.
+    std::vector<platform::TRGBQuad> table(256, platform::TRGBQuad{0, 0, 0, 0});
+    for (size_t i = 0; i < palette->entries.size(); ++i) {
+        const TPaletteEntry& e = palette->entries[i];
+        table[i] = platform::TRGBQuad{e.peBlue, e.peGreen, e.peRed, 0};
+    }
+    const int width = source.Width(), height = source.Height();
+    auto result = std::make_unique<platform::TBitmap>();
+    result->SetPixelFormat(platform::pf8bit);
+    result->SetSize(width, height);
+    result->SetColorTable(std::move(table));
+
+    switch (reduction) {
+        case ColorCube216: MapRows<ColorCube216>(source, *result); break;
+        case Gray256: MapRows<Gray256>(source, *result); break;
+        default: MapRows<BlackWhite>(source, *result);
+    }
+    source.SetPixelFormat(platform::pf24bit);  // the caller's capture ends as every reduction leaves it
+    return result;
+}
+
+}  // namespace
+
 std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, TColorReduction reduction,
                                                    TDitherMode dither, int32_t paletteBits, HPALETTE customPalette) {
+    if (FixedWithoutDither(reduction, dither, source.PixelFormat()) && !source.Empty())
+        return ReduceFixedWithoutDither(source, reduction);
     auto result = std::make_unique<platform::TBitmap>();
     if (reduction == KeepTrueColor) {
         result->Assign(&source);

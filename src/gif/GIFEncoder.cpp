@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 namespace gif {
 
@@ -17,7 +18,16 @@ int64_t TGIFStream::Seek(int64_t, platform::TSeekOrigin) { throw platform::Excep
 
 int64_t TGIFWriter::Write(const void* buffer, int64_t count) {
     const auto* bytes = static_cast<const uint8_t*>(buffer);
-    for (int64_t i = 0; i < count; ++i) WriteByte(bytes[i]);
+    for (int64_t left = count; left > 0;) {
+        const int64_t room = 256 - BlockFill;
+        const int64_t n = left < room ? left : room;
+        std::memcpy(BlockBuffer + BlockFill, bytes, size_t(n));
+        HasPending = true;
+        BlockFill += int32_t(n);
+        bytes += n;
+        left -= n;
+        if (BlockFill == 256) EmitBlock();
+    }
     return count;
 }
 
@@ -159,10 +169,6 @@ void TLZWEncoder::EmitClear() {
     EmitCode(ClearCode);
     Strings->ClearSlots();
     NextCode = FirstFreeCode;
-    if (++generation_ == 0) {  // wrapped: forget every remembered string
-        for (int i = 0; i < 4096; ++i) recent_[i].generation = 0;
-        generation_ = 1;
-    }
 }
 
 void TLZWEncoder::EmitCode(int code) {
@@ -180,26 +186,24 @@ void TLZWEncoder::EmitCode(int code) {
 }
 
 void TLZWEncoder::EncodePixels() {
+    // A subclass may watch every code through the virtual hooks; only the
+    // class itself can take the road that bypasses them.
+    if (typeid(*this) == typeid(TLZWEncoder) && MinCodeSize <= 8)
+        EncodeDirect();
+    else
+        EncodeThroughHooks();
+}
+
+void TLZWEncoder::EncodeThroughHooks() {
     Strings = std::make_unique<THashTable>();
-    recent_.reset(new (std::nothrow) RecentChild[4096]());
-    if (!recent_) throw platform::EOutOfMemory("Out of memory");
-    generation_ = 0;
     struct Free {
         TLZWEncoder& encoder;
-        ~Free() {
-            encoder.Strings.reset();
-            encoder.recent_.reset();
-        }
+        ~Free() { encoder.Strings.reset(); }
     } free{*this};
     EmitClear();
     CurrentCode = ReadPixel();
     while (NextPixel()) {
         const uint8_t p = ReadPixel();
-        RecentChild& recent = recent_[CurrentCode];
-        if (recent.generation == generation_ && recent.pixel == p) {
-            CurrentCode = recent.code;
-            continue;
-        }
         const uint32_t key = (uint32_t(CurrentCode) << 8) | p;
         int freeSlot = 0;
         const int16_t c = Strings->FindCode(key, freeSlot);
@@ -210,7 +214,6 @@ void TLZWEncoder::EncodePixels() {
         EmitCode(CurrentCode);
         if (NextCode < 4095) {
             Strings->StoreAt(freeSlot, key, NextCode);  // where StoreCode would put it
-            recent = RecentChild{generation_, p, NextCode};
             ++NextCode;
         } else {
             EmitClear();

@@ -162,17 +162,12 @@ protected:
     void EncodePixels() override;
 
 private:
-    // In front of the string table: for every code, the string last stored
-    // with it as prefix (its pixel and its code), valid only for the table
-    // generation it was stored in. Runs of one pixel value, which pages are
-    // made of, are then found without hashing; what is found is the same.
-    struct alignas(8) RecentChild {
-        uint16_t generation;
-        uint8_t pixel;
-        int16_t code;
-    };
-    std::unique_ptr<RecentChild[]> recent_;
-    uint16_t generation_ = 0;
+    // Codes through the virtual hooks and the hashed string table, one call
+    // per code: what a subclass that watches EmitCode or EmitClear gets.
+    void EncodeThroughHooks();
+    // The same codes from a direct child table, with the state in registers
+    // and the bits packed 64 at a time (LZWFastPath.cpp).
+    void EncodeDirect();
 };
 
 }  // namespace gif

@@ -1,54 +1,223 @@
 #include "gif/RLEEncoder.h"
 
+#include "gif/RLERunCoder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <typeinfo>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gif {
+
+namespace rle {
+
+// Every code through the encoder's virtual EmitCode, at the coder's width.
+struct HookSink {
+    TRLEEncoder& encoder;
+    void Code(int32_t code, int32_t width) {
+        encoder.CodeWidth = width;
+        encoder.EmitCode(code);
+    }
+    void Flush() {}
+};
+
+// Codes packed into a 64-bit word, stored whole and advanced by the bytes
+// it completed; the bytes reach the block writer in bulk.
+constexpr size_t kOutBytes = 8192;
+
+[[gnu::noinline]] uint8_t* FlushBytes(TGIFWriter& writer, uint8_t* buffer, uint8_t* out) {
+    writer.Write(buffer, out - buffer);
+    return buffer;
+}
+
+struct DirectSink {
+    TGIFWriter& writer;
+    uint8_t* buffer;
+    uint8_t* out = buffer;
+    uint64_t bits = 0;
+    uint32_t bitCount = 0;
+
+    [[gnu::always_inline]] void Code(int32_t code, int32_t width) {
+        bits |= uint64_t(uint32_t(code)) << bitCount;
+        bitCount += uint32_t(width);
+        std::memcpy(out, &bits, 8);
+        const uint32_t whole = bitCount >> 3;
+        out += whole;
+        bits >>= whole * 8;
+        bitCount &= 7;
+        if (out >= buffer + kOutBytes) [[unlikely]]
+            out = FlushBytes(writer, buffer, out);
+    }
+    void Flush() { out = FlushBytes(writer, buffer, out); }
+};
+
+// The end of the run of value v that starts at p, eight bytes at a time.
+[[gnu::always_inline]] inline const uint8_t* RunEnd(const uint8_t* p, const uint8_t* end, uint8_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t pattern = 0x0101010101010101ull * v;
+        for (; end - p >= 8; p += 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (const uint64_t diff = word ^ pattern) return p + (std::countr_zero(diff) >> 3);
+        }
+    }
+    while (p != end && *p == v) ++p;
+    return p;
+}
+
+// Bit i set where p[i] differs from p[i - 1], for i from 0 to 63; p[-1]
+// must be readable.
+inline uint64_t RunStarts(const uint8_t* p) {
+#if defined(__SSE2__)
+    uint64_t same = 0;
+    for (int i = 0; i < 64; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+        same |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(here, before)))) << i;
+    }
+    return ~same;
+#else
+    uint64_t starts = 0;
+    for (int i = 0; i < 64; ++i) starts |= uint64_t(p[i] != p[i - 1]) << i;
+    return starts;
+#endif
+}
+
+// The first pixel at or above the colour limit, or end.
+const uint8_t* FirstOutside(const uint8_t* p, const uint8_t* end, int32_t limit) {
+    if (limit > 255) return end;
+    constexpr ptrdiff_t kChunk = 64;
+    for (; end - p >= kChunk; p += kChunk) {
+        uint8_t top = 0;
+        for (ptrdiff_t i = 0; i < kChunk; ++i) top = std::max(top, p[i]);
+        if (top >= limit) break;
+    }
+    while (p != end && *p < limit) ++p;
+    return p;
+}
+
+// Pixels p .. end - 1 in GIF order; n is the length of the run in progress.
+// A pixel outside the colour table ends nothing: the run before it stays
+// unsent, as when pixels are read one at a time.
+template <class Sink>
+[[gnu::always_inline]] inline void EncodeStretch(RunCoder<Sink>& coder, const uint8_t* p, const uint8_t* end,
+                                                 int32_t limit, int32_t& n) {
+    const uint8_t* bad = FirstOutside(p, end, limit);
+    if (n > 0 && p != bad && *p == coder.runPixel) {  // the run goes on from the last stretch
+        const uint8_t* q = RunEnd(p, bad, uint8_t(coder.runPixel));
+        n += int32_t(q - p);
+        p = q;
+    }
+    if (p != bad) {
+        // From here every run ends at a pixel that differs from it (or at
+        // bad). Run starts come from masks of 64 pixels, one bit a pixel, so
+        // finding the next run waits on no load.
+        if (n > 0) coder.EndRun(n);
+        coder.runPixel = *p;
+        const uint8_t* start = p;
+        const uint8_t* scan = p + 1;
+        for (; bad - scan >= 64; scan += 64)
+            for (uint64_t starts = RunStarts(scan); starts != 0; starts &= starts - 1) {
+                const uint8_t* next = scan + std::countr_zero(starts);
+                coder.EndRun(int32_t(next - start));
+                coder.runPixel = *next;
+                start = next;
+            }
+        for (; scan != bad; ++scan)
+            if (*scan != scan[-1]) {
+                coder.EndRun(int32_t(scan - start));
+                coder.runPixel = *scan;
+                start = scan;
+            }
+        n = int32_t(bad - start);
+    }
+    if (bad != end) {
+        coder.sink.Flush();
+        throw GIFException(sColorNotInTable);
+    }
+}
+
+template <class Sink>
+RunCoder<Sink> CoderOf(TRLEEncoder& e, Sink& sink) {
+    RunCoder<Sink> c{sink, e.MaxRunCodes, e.WidthBumpStart, e.ClearAtStart, e.FirstFreeCode, e.ClearCode,
+                     e.StartCodeWidth, e.CodeWidth};
+    c.runPixel = e.RunPixel;
+    c.longestCodedRun = e.LongestCodedRun;
+    c.codedRunPixel = e.CodedRunPixel;
+    c.codesSinceClear = e.CodesSinceClear;
+    c.clearAt = e.ClearAt;
+    c.widthBumpAt = e.WidthBumpAt;
+    c.clearPending = e.ClearPending;
+    return c;
+}
+
+template <class Sink>
+void StoreInto(TRLEEncoder& e, const RunCoder<Sink>& c) {
+    e.CodeWidth = c.codeWidth;
+    e.RunPixel = c.runPixel;
+    e.LongestCodedRun = c.longestCodedRun;
+    e.CodedRunPixel = c.codedRunPixel;
+    e.CodesSinceClear = c.codesSinceClear;
+    e.ClearAt = c.clearAt;
+    e.WidthBumpAt = c.widthBumpAt;
+    e.ClearPending = c.clearPending;
+}
+
+// The whole frame with the coder's and the sink's state in locals; both
+// are handed back at the end.
+template <class Sink>
+Sink EncodeFrameWith(TRLEEncoder& e, Sink sink) {
+    RunCoder<Sink> coder = CoderOf(e, sink);
+    coder.EmitClear();
+    coder.runPixel = -1;
+    int32_t n = 0;
+    const size_t width = size_t(e.FrameWidth);
+    const uint8_t* pixels = e.PixelData;
+    if (!e.IsInterlaced) {
+        EncodeStretch(coder, pixels, pixels + width * size_t(e.FrameHeight), e.ColorLimit, n);
+    } else {
+        static const int kStep[4] = {8, 8, 4, 2};
+        static const int kStart[4] = {0, 4, 2, 1};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int row = kStart[pass]; row < e.FrameHeight; row += kStep[pass])
+                EncodeStretch(coder, pixels + size_t(row) * width, pixels + size_t(row + 1) * width, e.ColorLimit,
+                              n);
+    }
+    coder.EndRun(n);
+    sink.Flush();
+    StoreInto(e, coder);
+    return sink;
+}
+
+}  // namespace rle
 
 void TRLEEncoder::EncodePixels() {
     WidthBumpStart = ClearCode - 1;
     ClearAtStart = MinCodeSize <= 3 ? 9 : ClearCode - 2;
     MaxRunCodes = 4095 - FirstFreeCode;
-    EmitClear();
-    RunPixel = -1;
-    int32_t n = 0;
-    do {
-        const int32_t p = ReadPixel();
-        if (n > 0 && p != RunPixel) {
-            EndRun(n);
-            n = 0;
-        }
-        if (p == RunPixel) {
-            ++n;
-        } else {
-            RunPixel = p;
-            n = 1;
-        }
-    } while (NextPixel());
-    EndRun(n);
+    if (typeid(*this) != typeid(TRLEEncoder)) {  // a subclass may watch every code
+        rle::HookSink sink{*this};
+        rle::EncodeFrameWith(*this, sink);
+        return;
+    }
+    auto buffer = std::make_unique<uint8_t[]>(rle::kOutBytes + 16);
+    const rle::DirectSink sink = rle::EncodeFrameWith(*this, rle::DirectSink{*BlockWriter, buffer.get()});
+    // The End code follows through the plain road with the bits left over.
+    BitBuffer = uint32_t(sink.bits);
+    BitCount = int32_t(sink.bitCount);
 }
 
 void TRLEEncoder::EmitClear() {
-    WidthBumpAt = WidthBumpStart;
-    ClearAt = ClearAtStart;
-    CodesSinceClear = 0;
-    LongestCodedRun = 0;
-    ClearPending = true;
-    EmitCode(ClearCode);
-    CodeWidth = StartCodeWidth;
-}
-
-void TRLEEncoder::EmitCounted(int code) {
-    ClearPending = false;
-    EmitCode(code);
-    ++CodesSinceClear;
-    if (CodesSinceClear >= WidthBumpAt) {
-        WidthBumpAt += 1 << CodeWidth;
-        ++CodeWidth;
-    }
-    if (CodesSinceClear >= ClearAt) EmitClear();
-}
-
-void TRLEEncoder::RestoreClearLimit() {
-    ClearAt = ClearAtStart;
-    if (CodesSinceClear >= ClearAt) EmitClear();
+    rle::HookSink sink{*this};
+    auto coder = rle::CoderOf(*this, sink);
+    coder.EmitClear();
+    rle::StoreInto(*this, coder);
 }
 
 int32_t TRLEEncoder::IntegerSqrt(int32_t x) {
@@ -63,6 +232,7 @@ int32_t TRLEEncoder::IntegerSqrt(int32_t x) {
 }
 
 int32_t TRLEEncoder::TriangleCost(int32_t n, int32_t r) {
+    if (n >= 0 && n < rle::kSmallRuns && int64_t(n) < int64_t(r) * (r + 1) / 2) return rle::kSmallRunCosts.k[n];
     int32_t cost = 0;
     const int64_t t = int64_t(r) * (r + 1) / 2;
     while (n >= t) {
@@ -70,81 +240,13 @@ int32_t TRLEEncoder::TriangleCost(int32_t n, int32_t r) {
         n -= int32_t(t);
     }
     if (n > 0) {
-        int64_t k = IntegerSqrt(n);
+        // Any start works: the two walks below end on the one answer.
+        int64_t k = int64_t(std::sqrt(2.0 * double(n)));
         while (k * (k + 1) >= 2 * int64_t(n)) --k;
         while (k * (k + 1) < 2 * int64_t(n)) ++k;
         cost += int32_t(k);
     }
     return cost;
-}
-
-void TRLEEncoder::EndRun(int32_t n) {
-    if (n == 1)
-        EmitCounted(RunPixel);
-    else if (ClearPending)
-        RunAfterClear(n);
-    else if (LongestCodedRun > 1 && CodedRunPixel == RunPixel)
-        RunFromTable(n);
-    else
-        RunByClearOrLiterals(n);
-}
-
-void TRLEEncoder::RunAfterClear(int32_t n) {
-    LiftClearLimit();
-    CodedRunPixel = RunPixel;
-    int32_t s = 1;
-    while (n > 0) {
-        if (s == 1) {
-            LongestCodedRun = 1;
-            EmitCounted(RunPixel);
-            n -= 1;
-        } else if (s <= n) {
-            LongestCodedRun = s;
-            EmitCounted(FirstFreeCode + s - 2);
-            n -= s;
-        } else {
-            ++LongestCodedRun;
-            EmitCounted(RunCode(n));
-            n = 0;
-        }
-        s = CodesSinceClear == 0 ? 1 : s + 1;
-    }
-    RestoreClearLimit();
-}
-
-void TRLEEncoder::RunByClearOrLiterals(int32_t n) {
-    if (TriangleCost(n, MaxRunCodes) + 1 < n) {
-        EmitClear();
-        RunAfterClear(n);
-        return;
-    }
-    for (int32_t i = 0; i < n; ++i) EmitCounted(RunPixel);
-}
-
-void TRLEEncoder::RunFromTable(int32_t n) {
-    const int32_t length = LongestCodedRun;
-    int32_t full = n / length;
-    int32_t rest = n % length;
-    int32_t extra = rest > 0 ? 1 : 0;
-    if (MaxRunCodes < full + CodesSinceClear + extra) {
-        full = MaxRunCodes - CodesSinceClear;
-        rest = n - length * full;
-        extra = TriangleCost(rest, MaxRunCodes) + 1;
-    }
-    if (TriangleCost(n, MaxRunCodes) + 1 < full + extra) {
-        EmitClear();
-        RunAfterClear(n);
-        return;
-    }
-    LiftClearLimit();
-    for (int32_t i = 0; i < full; ++i) EmitCounted(FirstFreeCode + length - 2);
-    if (rest > 0) {
-        if (ClearPending)
-            RunAfterClear(rest);
-        else
-            EmitCounted(RunCode(rest));
-    }
-    RestoreClearLimit();
 }
 
 }  // namespace gif

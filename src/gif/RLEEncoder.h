@@ -7,6 +7,10 @@
 
 namespace gif {
 
+namespace rle {
+struct HookSink;
+}  // namespace rle
+
 class TRLEEncoder : public TGIFEncoder {
 public:
     int32_t MaxRunCodes = 0;
@@ -29,14 +33,7 @@ protected:
     void EncodePixels() override;
 
 private:
-    void EmitCounted(int code);
-    void EndRun(int32_t n);
-    void RunAfterClear(int32_t n);
-    void RunFromTable(int32_t n);
-    void RunByClearOrLiterals(int32_t n);
-    void LiftClearLimit() { ClearAt = MaxRunCodes; }
-    void RestoreClearLimit();
-    int RunCode(int32_t length) const { return length == 1 ? RunPixel : FirstFreeCode + length - 2; }
+    friend struct rle::HookSink;
 };
 
 }  // namespace gif

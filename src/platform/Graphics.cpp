@@ -247,21 +247,30 @@ void TBitmap::ConvertTo(TPixelFormat format) {
     DropPalette();
 
     format_ = format;
-    bits_.assign(size_t(RowBytes()) * size_t(height_), 0);
-    // A screen capture becoming 24 bits per pixel: drop every fourth byte.
+    // A screen capture becoming 24 bits per pixel: drop every fourth byte, in
+    // place. Every byte moves toward the start and is read before anything
+    // is written over it, so no second picture-sized block is needed.
     const bool fourBytes = old == pfDevice || old == pf32bit;
     if (fourBytes && format == pf24bit) {
-        for (int y = 0; y < height_; ++y) {
+        const size_t stride = size_t(RowBytes()), used = size_t(width_) * 3;
+        const int width = width_, height = height_;  // the stores below may alias members
+        for (int y = 0; y < height; ++y) {
             const uint8_t* src = oldBits.data() + size_t(y) * oldStride;
-            uint8_t* dst = bits_.data() + size_t(y) * RowBytes();
-            for (int x = 0; x < width_; ++x, src += 4, dst += 3) {
-                dst[0] = src[0];
-                dst[1] = src[1];
-                dst[2] = src[2];
+            uint8_t* dst = oldBits.data() + size_t(y) * stride;
+            // Four bytes stored per pixel, the fourth overwritten by the next
+            // pixel or, after the last, by the padding or an already read byte.
+            for (int x = 0; x < width; ++x, src += 4, dst += 3) {
+                uint32_t pixel;
+                std::memcpy(&pixel, src, 4);
+                std::memcpy(dst, &pixel, 4);
             }
+            std::memset(dst, 0, stride - used);  // the row's padding
         }
+        oldBits.resize(stride * size_t(height));
+        bits_ = std::move(oldBits);
         return;
     }
+    bits_.assign(size_t(RowBytes()) * size_t(height_), 0);
     HPALETTE nearest = IsIndexed(format) ? Palette() : nullptr;
     std::map<ColorKey, int> nearestCache;
 

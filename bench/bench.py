@@ -1,0 +1,209 @@
+"""Runs every benchmark against its peer in the same run and prints one table.
+
+Each row is a ratio "ours / peer" (above 1: Pagelux is faster), from medians
+of interleaved runs: Google Benchmark's random interleaving for the
+in-process rows, alternating whole processes (A B B A ...) for the rest.
+Called by ./bench.sh with the release build folder.
+Usage: bench.py BUILD_DIR [ROUNDS]
+"""
+import collections
+import json
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PYTHON = "/usr/bin/python3"  # the one with Pillow
+INPUTS = ["text", "photo1920", "random8", "random1", "photo4096"]
+
+
+def gif_bench(build, pattern, repetitions):
+    """Items per second of every repetition, by benchmark name."""
+    out = subprocess.run(
+        [os.path.join(build, "bench", "gif_bench"), "--benchmark_filter=" + pattern,
+         "--benchmark_repetitions=%d" % repetitions, "--benchmark_enable_random_interleaving=true",
+         "--benchmark_min_time=0.2", "--benchmark_format=json"],
+        check=True, capture_output=True, text=True).stdout
+    rates = collections.defaultdict(list)
+    for row in json.loads(out)["benchmarks"]:
+        if row.get("run_type") == "iteration":
+            rates[row["run_name"]].append(row["items_per_second"])
+    return rates
+
+
+def timed(command, env=None):
+    """Wall seconds, peak resident megabytes and standard output of one process.
+
+    The peak comes from GNU time, which runs the command from its own small
+    process: the resident peak that the kernel reports to this script would
+    start at this script's own size, inherited by the child before exec."""
+    peak_file = os.path.join(os.environ.get("TMPDIR", "/tmp"), "pagelux-bench-peak-%d" % os.getpid())
+    start = time.perf_counter()
+    result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file] + command, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, env=env)
+    seconds = time.perf_counter() - start
+    if result.returncode != 0:
+        raise RuntimeError("%s failed with %d" % (command[0], result.returncode))
+    with open(peak_file) as f:
+        peak_kb = int(f.read().split()[-1])
+    os.unlink(peak_file)
+    return seconds, peak_kb / 1024.0, result.stdout.decode("utf-8", "replace")
+
+
+def alternate(rounds, first, second):
+    """Runs the two callables in turn, A B then B A, and returns both lists."""
+    a, b = [], []
+    for r in range(rounds):
+        if r % 2 == 0:
+            a.append(first())
+            b.append(second())
+        else:
+            b.append(second())
+            a.append(first())
+    return a, b
+
+
+def median(values):
+    return statistics.median(values)
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, what, case, ours, peer, ratio):
+        self.rows.append((what, case, ours, peer, "%.2f" % ratio))
+
+    def print(self):
+        header = ("what", "input", "ours", "peer", "ours / peer")
+        print("| " + " | ".join(header) + " |")
+        print("|" + "|".join("---" for _ in header) + "|")
+        for row in self.rows:
+            print("| " + " | ".join(row) + " |")
+
+
+def encoder_rows(table, build, rounds):
+    rates = gif_bench(build, "^(LZW|RLE|memcpy)/", rounds)
+    names = sorted({name.split("/")[1] for name in rates}, key=lambda n: [
+        "text 240x320", "photo 1920x1080", "random 8-bit 1024x1024", "random 1-bit 1024x1024",
+        "photo 4096x4096"].index(n))
+    for group, peer_name in (("LZW", "giflib EGifPutLine"), ("RLE", "giflib EGifPutLine (LZW)"),
+                             ("memcpy", "giflib EGifPutLine")):
+        for name in names:
+            ours = median(rates["%s/%s/%s" % (group, name, "memcpy" if group == "memcpy" else "ours")])
+            peer = median(rates["LZW/%s/giflib" % name])
+            what = {"LZW": "LZW encoder, in-process", "RLE": "run-length encoder, in-process",
+                    "memcpy": "memcpy of the same bytes (the ceiling)"}[group]
+            table.add(what, name, "%.0f Mpx/s" % (ours / 1e6), "%.0f Mpx/s (%s)" % (peer / 1e6, peer_name),
+                      ours / peer)
+
+
+def has_pillow():
+    return subprocess.run([PYTHON, "-c", "import PIL"], capture_output=True).returncode == 0
+
+
+def reduction_rows(table, build, inputs, rounds):
+    ours = collections.defaultdict(list)
+    peer = collections.defaultdict(list)
+
+    def run_ours():
+        for name, values in gif_bench(build, "^reduce/", 1).items():
+            ours[name.split("/")[1].split(" ")[0]].extend(values)
+
+    def run_peer():
+        out = subprocess.run([PYTHON, os.path.join(HERE, "pillow_quantize.py"),
+                              os.path.join(inputs, "photo4096.bmp")],
+                             check=True, capture_output=True, text=True, cwd=HERE).stdout
+        for line in out.splitlines():
+            name, rate = line.split()
+            peer[name].append(float(rate) * 1e6)
+
+    alternate(rounds, run_ours, run_peer)
+    for name, label in (("cube", "reduction to the cube, no dither"),
+                        ("floyd-steinberg", "reduction to the cube, Floyd-Steinberg")):
+        o, p = median(ours[name]), median(peer[name])
+        table.add(label + ", in-process", "photo 4096x4096 (32-bit)", "%.0f Mpx/s" % (o / 1e6),
+                  "%.0f Mpx/s (Pillow quantize)" % (p / 1e6), o / p)
+
+
+def cli_rows(table, build, inputs, rounds):
+    work = os.path.join(inputs, "out")
+    os.makedirs(work, exist_ok=True)
+    ours_tool = os.path.join(build, "pagelux-gif")
+    peer_tool = os.path.join(build, "bench", "giflib_encode")
+    for name in INPUTS:
+        source = os.path.join(inputs, name + ".bmp")
+        a, b = alternate(rounds, lambda: timed([ours_tool, source, os.path.join(work, name + ".ours.gif")]),
+                         lambda: timed([peer_tool, source, os.path.join(work, name + ".peer.gif")]))
+        ratios = [pb[0] / pa[0] for pa, pb in zip(a, b)]
+        ta, tb = median([x[0] for x in a]), median([x[0] for x in b])
+        ma, mb = max(x[1] for x in a), max(x[1] for x in b)
+        table.add("pagelux-gif, whole process", name + ".bmp", "%.1f ms, %.0f MB peak" % (ta * 1e3, ma),
+                  "%.1f ms, %.0f MB peak (giflib tool)" % (tb * 1e3, mb), median(ratios))
+
+
+def page_files(folder):
+    """Pages counted as the files written, whatever language the program speaks."""
+    return sum(1 for name in os.listdir(folder) if name.endswith(".gif"))
+
+
+def page_rows(table, build, inputs, rounds):
+    program = os.path.join(build, "src", "app", "pagelux")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+
+    def ours(text):
+        folder = os.path.join(inputs, "pages-ours")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        seconds, peak, _ = timed([program, "--convert", text, "--folder", folder, "--series", "book",
+                                  "--delay", "0"], env)
+        return seconds, peak, page_files(folder)
+
+    def peer(text):
+        folder = os.path.join(inputs, "pages-peer")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        seconds, peak, _ = timed([PYTHON, os.path.join(HERE, "pillow_paginate.py"), text, folder])
+        return seconds, peak, page_files(folder)
+
+    book = os.path.join(inputs, "book.txt")
+    a, b = alternate(rounds, lambda: ours(book), lambda: peer(book))
+    ratios = [(x[2] / x[0]) / (y[2] / y[0]) for x, y in zip(a, b)]
+    quarter = ours(os.path.join(inputs, "book-quarter.txt"))
+    table.add("page road, pages per second", "1 MB text, 240x320 pages",
+              "%.0f pages/s (%d pages), %.0f MB peak; %.0f MB peak at %d pages" % (
+                  median([x[2] / x[0] for x in a]), a[0][2], max(x[1] for x in a), quarter[1], quarter[2]),
+              "%.0f pages/s (%d pages), %.0f MB peak (Pillow paginator)" % (
+                  median([y[2] / y[0] for y in b]), b[0][2], max(y[1] for y in b)),
+              median(ratios))
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    inputs = os.path.join(build, "bench-inputs")
+    if not os.path.exists(os.path.join(inputs, "book-quarter.txt")):
+        os.makedirs(inputs, exist_ok=True)
+        subprocess.run([os.path.join(build, "bench", "make_bench_inputs"), inputs], check=True)
+    table = Table()
+    encoder_rows(table, build, rounds)
+    cli_rows(table, build, inputs, rounds)
+    pillow = has_pillow()
+    if pillow:
+        reduction_rows(table, build, inputs, rounds)
+        page_rows(table, build, inputs, max(3, rounds // 2))
+    print("Pagelux benchmarks: %d cores (%s), %s, medians of %d interleaved rounds" % (
+        os.cpu_count(), platform.processor() or platform.machine(), time.strftime("%Y-%m-%d %H:%M"), rounds))
+    print()
+    table.print()
+    if not pillow:
+        print()
+        print("Pillow is not installed for %s: the reduction and page road rows were skipped." % PYTHON)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,171 @@
+// The encoders' direct roads (LZW: a child table; both: state in registers,
+// bits packed 64 at a time, runs found a word at a time) against their roads
+// through the virtual hooks, one call per code: the same bytes for every
+// frame, also when a frame fails part-way, and frame after frame on one
+// thread (the LZW child table must be left clean).
+#include "TestSupport.h"
+
+#include "gif/GIFEncoder.h"
+#include "gif/RLEEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <tuple>
+
+using namespace gif;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+// Watching EmitCode sends an encoder through the hooks.
+template <class Encoder>
+class ThroughHooks : public Encoder {
+protected:
+    void EmitCode(int code) override { Encoder::EmitCode(code); }
+};
+
+// A fresh encoder of either kind, on its direct road or through the hooks.
+std::unique_ptr<TGIFEncoder> Make(TGIFEncoderKind kind, bool hooked) {
+    if (kind == EncodeRLE)
+        return hooked ? std::unique_ptr<TGIFEncoder>(new ThroughHooks<TRLEEncoder>) : std::make_unique<TRLEEncoder>();
+    return hooked ? std::unique_ptr<TGIFEncoder>(new ThroughHooks<TLZWEncoder>) : std::make_unique<TLZWEncoder>();
+}
+
+struct Outcome {
+    Bytes bytes;
+    std::string error;
+};
+
+Outcome Encode(TGIFEncoder& encoder, uint8_t bits, int width, int height, bool interlaced, const Bytes& pixels,
+               int limit) {
+    platform::TMemoryStream stream;
+    Outcome outcome;
+    try {
+        encoder.EncodeFrame(stream, bits, width, height, interlaced, pixels.data(), limit);
+    } catch (const GIFException& e) {
+        outcome.error = e.what();
+    }
+    outcome.bytes = stream.Bytes();
+    return outcome;
+}
+
+enum class Pattern { Random, Runs, Ramp, Constant, Text };
+
+Bytes Pixels(Pattern pattern, int width, int height, int colors, unsigned seed) {
+    std::mt19937 random(seed);
+    Bytes pixels(size_t(width) * size_t(height));
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const int x = int(i % size_t(width)), y = int(i / size_t(width));
+        switch (pattern) {
+            case Pattern::Random: pixels[i] = uint8_t(random() % unsigned(colors)); break;
+            case Pattern::Runs:
+                pixels[i] = (i == 0 || random() % 23 == 0) ? uint8_t(random() % unsigned(colors)) : pixels[i - 1];
+                break;
+            case Pattern::Ramp: pixels[i] = uint8_t((x + 3 * y) % colors); break;
+            case Pattern::Constant: pixels[i] = uint8_t(colors - 1); break;
+            case Pattern::Text: pixels[i] = uint8_t((y % 19 < 13 && random() % 3 == 0) ? 0 : colors - 1); break;
+        }
+    }
+    return pixels;
+}
+
+struct Case {
+    const char* name;
+    Pattern pattern;
+    int width, height, colors;
+    bool interlaced;
+};
+
+const Case kCases[] = {
+    {"OnePixel", Pattern::Constant, 1, 1, 2, false},
+    {"TwoByTwo", Pattern::Constant, 2, 2, 2, false},
+    {"OneColumnInterlaced", Pattern::Ramp, 1, 9, 4, true},
+    {"InterlacedHeightFive", Pattern::Random, 7, 5, 16, true},
+    {"Random1Bit", Pattern::Random, 400, 300, 2, false},
+    {"Random2Colours", Pattern::Random, 333, 211, 3, false},
+    {"Random4Bit", Pattern::Random, 257, 255, 16, false},
+    {"Random8Bit", Pattern::Random, 640, 480, 256, false},
+    {"Random8BitInterlaced", Pattern::Random, 301, 123, 256, true},
+    {"Runs216", Pattern::Runs, 1000, 400, 216, false},
+    {"RunsInterlaced", Pattern::Runs, 240, 320, 216, true},
+    {"Ramp", Pattern::Ramp, 999, 77, 256, false},
+    {"ConstantLong", Pattern::Constant, 2000, 1500, 216, false},
+    {"TextPage", Pattern::Text, 240, 320, 216, false},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class DirectRoad : public testing::TestWithParam<std::tuple<TGIFEncoderKind, Case>> {};
+
+TEST_P(DirectRoad, SameBytesAsTheHooks) {
+    const auto& [kind, c] = GetParam();
+    const Bytes pixels = Pixels(c.pattern, c.width, c.height, c.colors, 11);
+    const uint8_t bits = uint8_t(BitsNeeded(c.colors));
+    auto direct = Make(kind, false), hooked = Make(kind, true);
+    const Outcome a = Encode(*direct, bits, c.width, c.height, c.interlaced, pixels, c.colors);
+    const Outcome b = Encode(*hooked, bits, c.width, c.height, c.interlaced, pixels, c.colors);
+    EXPECT_EQ(a.error, "");
+    ASSERT_EQ(a.bytes, b.bytes);
+    // The state left for the End code is the one the hooks leave.
+    EXPECT_EQ(direct->CodeWidth, hooked->CodeWidth);
+    if (kind == EncodeLZW) {
+        EXPECT_EQ(static_cast<TLZWEncoder&>(*direct).NextCode, static_cast<TLZWEncoder&>(*hooked).NextCode);
+        EXPECT_EQ(static_cast<TLZWEncoder&>(*direct).CurrentCode, static_cast<TLZWEncoder&>(*hooked).CurrentCode);
+    } else {
+        EXPECT_EQ(static_cast<TRLEEncoder&>(*direct).CodesSinceClear,
+                  static_cast<TRLEEncoder&>(*hooked).CodesSinceClear);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, DirectRoad, testing::Combine(testing::Values(EncodeLZW, EncodeRLE),
+                                                              testing::ValuesIn(kCases)),
+                         [](const testing::TestParamInfo<std::tuple<TGIFEncoderKind, Case>>& info) {
+                             return std::string(std::get<0>(info.param) == EncodeLZW ? "LZW_" : "RLE_") +
+                                    std::get<1>(info.param).name;
+                         });
+
+TEST(DirectRoad, ABadPixelLeavesTheSamePartialFrame) {
+    // The bad pixel first, early, mid-way, after several Clears, and last.
+    for (TGIFEncoderKind kind : {EncodeLZW, EncodeRLE})
+        for (size_t at : {size_t(0), size_t(1), size_t(5000), size_t(150000), size_t(199999)}) {
+            Bytes pixels = Pixels(Pattern::Runs, 1000, 200, 200, 3);
+            pixels[at] = 200;
+            auto direct = Make(kind, false), hooked = Make(kind, true);
+            const Outcome a = Encode(*direct, 8, 1000, 200, false, pixels, 200);
+            const Outcome b = Encode(*hooked, 8, 1000, 200, false, pixels, 200);
+            EXPECT_EQ(a.error, "Color not in color table") << at;
+            EXPECT_EQ(a.bytes, b.bytes) << kind << " at " << at;
+        }
+}
+
+TEST(DirectRoad, FramesAfterOneAnotherAndAfterAFailure) {
+    // Each frame must find the child table empty, whatever the last one did.
+    const Bytes noisy = Pixels(Pattern::Random, 500, 500, 256, 5);
+    Bytes broken = Pixels(Pattern::Runs, 300, 300, 216, 6);
+    broken[70000] = 250;
+    const Bytes text = Pixels(Pattern::Text, 240, 320, 216, 7);
+    ThroughHooks<TLZWEncoder> hooked;
+    const Outcome expectedText = Encode(hooked, 8, 240, 320, false, text, 216);
+    for (int round = 0; round < 3; ++round) {
+        TLZWEncoder a, b, c;
+        Encode(a, 8, 500, 500, false, noisy, 256);
+        EXPECT_NE(Encode(b, 8, 300, 300, false, broken, 216).error, "");
+        EXPECT_EQ(Encode(c, 8, 240, 320, false, text, 216).bytes, expectedText.bytes) << round;
+    }
+}
+
+TEST(DirectRoad, GiflibReadsTheFramesBack) {
+    for (TGIFEncoderKind kind : {EncodeLZW, EncodeRLE})
+        for (auto [colors, interlaced] : {std::pair{2, false}, std::pair{216, true}, std::pair{256, false}}) {
+            const Bytes pixels = Pixels(Pattern::Runs, 511, 257, colors, 9);
+            auto image = testing_support::ImageWithFrame(511, 257, colors, pixels, interlaced);
+            image->EncoderKind = kind;
+            const auto decoded = testing_support::DecodeWithGiflib(testing_support::SaveToBytes(*image));
+            ASSERT_EQ(decoded.frames.size(), 1u);
+            EXPECT_EQ(decoded.frames[0].pixels, pixels) << kind << " " << colors;
+        }
+}
+
+}  // namespace

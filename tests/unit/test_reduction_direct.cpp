@@ -1,0 +1,121 @@
+// The fixed palettes without dithering take a direct road from the capture's
+// rows to the indices. Every one of the 2^24 colours must get the index the
+// method's lookup gives, from 32-bit and from 24-bit sources, and the result
+// must be the bitmap the 8-bit DIB writer would have made.
+#include "TestSupport.h"
+
+#include "gif/ColorReduction.h"
+#include "gif/DIB.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace gif;
+
+namespace {
+
+// 4096 x 4096 pixels: pixel i has the colour i (blue, green, red from the
+// low byte up in the row's byte order).
+std::unique_ptr<platform::TBitmap> EveryColour(platform::TPixelFormat format) {
+    auto bitmap = std::make_unique<platform::TBitmap>();
+    bitmap->SetPixelFormat(format);
+    bitmap->SetSize(4096, 4096);
+    const int bytes = format == platform::pf24bit ? 3 : 4;
+    for (int y = 0; y < 4096; ++y) {
+        uint8_t* row = bitmap->ScanLine(y);
+        for (int x = 0; x < 4096; ++x) {
+            const uint32_t c = uint32_t(y) * 4096 + uint32_t(x);
+            row[bytes * x] = uint8_t(c), row[bytes * x + 1] = uint8_t(c >> 8), row[bytes * x + 2] = uint8_t(c >> 16);
+            if (bytes == 4) row[4 * x + 3] = 0x5A;  // the unused byte must not matter
+        }
+    }
+    return bitmap;
+}
+
+std::unique_ptr<TColorLookup> LookupFor(TColorReduction method) {
+    switch (method) {
+        case ColorCube216: return std::make_unique<TNetscapeColorLookup>(nullptr);
+        case Gray256: return std::make_unique<TGrayScaleLookup>(nullptr);
+        default: return std::make_unique<TMonochromeLookup>(nullptr);
+    }
+}
+
+platform::PalettePtr PaletteFor(TColorReduction method) {
+    switch (method) {
+        case ColorCube216: return ColorCubePalette();
+        case Gray256: return Gray256Palette();
+        default: return BlackWhitePalette();
+    }
+}
+
+struct Road {
+    const char* name;
+    TColorReduction method;
+    platform::TPixelFormat format;
+};
+
+void PrintTo(const Road& r, std::ostream* os) { *os << r.name; }
+
+class FixedPaletteRoad : public testing::TestWithParam<Road> {};
+
+TEST_P(FixedPaletteRoad, EveryColourGetsTheLookupsIndex) {
+    const Road& road = GetParam();
+    auto source = EveryColour(road.format);
+    auto result = ReduceToPalette(*source, road.method, NoDither, 8, nullptr);
+    EXPECT_EQ(source->PixelFormat(), platform::pf24bit);
+    ASSERT_EQ(result->PixelFormat(), platform::pf8bit);
+    ASSERT_EQ(result->Width(), 4096);
+    ASSERT_EQ(result->Height(), 4096);
+
+    // The lookup answers per colour; a table of its answers keeps this quick.
+    auto lookup = LookupFor(road.method);
+    Rgb8 chosen;
+    size_t wrong = 0;
+    for (int y = 0; y < 4096; ++y) {
+        const uint8_t* row = result->ScanLine(y);
+        for (int x = 0; x < 4096; ++x) {
+            const uint32_t c = uint32_t(y) * 4096 + uint32_t(x);
+            const uint8_t want = lookup->MapColor(Rgb8{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)}, chosen);
+            if (row[x] != want && ++wrong < 5)
+                ADD_FAILURE() << "colour " << std::hex << c << ": " << int(row[x]) << " instead of " << int(want);
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST_P(FixedPaletteRoad, TheResultIsTheDIBWritersBitmap) {
+    const Road& road = GetParam();
+    auto source = testing_support::MakeBitmap(3, 2, road.format, [](int x, int y) {
+        return testing_support::Rgb(40 * x, 200 - 90 * y, 255);
+    });
+    auto result = ReduceToPalette(*source, road.method, NoDither, 8, nullptr);
+
+    platform::TBitmap expected;
+    const platform::PalettePtr palette = PaletteFor(road.method);
+    {
+        TDIBWriter writer(expected, platform::pf8bit, 3, 2, palette.get());
+        for (int y = 0; y < 2; ++y) std::memcpy(writer.RowAddress(y), result->ScanLine(y), 3);
+        writer.Close();
+    }
+    EXPECT_EQ(result->PixelFormat(), expected.PixelFormat());
+    ASSERT_EQ(result->ColorTable().size(), expected.ColorTable().size());
+    for (size_t i = 0; i < expected.ColorTable().size(); ++i) {
+        const platform::TRGBQuad a = result->ColorTable()[i], e = expected.ColorTable()[i];
+        EXPECT_EQ(std::tie(a.rgbBlue, a.rgbGreen, a.rgbRed, a.rgbReserved),
+                  std::tie(e.rgbBlue, e.rgbGreen, e.rgbRed, e.rgbReserved))
+            << i;
+    }
+    EXPECT_EQ(result->RowBytes(), expected.RowBytes());
+}
+
+const Road kRoads[] = {
+    {"Cube32", ColorCube216, platform::pfDevice},   {"Cube24", ColorCube216, platform::pf24bit},
+    {"Gray32", Gray256, platform::pf32bit},         {"Gray24", Gray256, platform::pf24bit},
+    {"BlackWhite32", BlackWhite, platform::pfDevice}, {"BlackWhite24", BlackWhite, platform::pf24bit},
+};
+
+INSTANTIATE_TEST_SUITE_P(Methods, FixedPaletteRoad, testing::ValuesIn(kRoads),
+                         [](const testing::TestParamInfo<Road>& info) { return std::string(info.param.name); });
+
+}  // namespace
