@@ -1,9 +1,10 @@
 #include "gif/GIFEncoder.h"
 
+#include "platform/Allocate.h"
 #include "platform/Exceptions.h"
+#include "platform/ScopeGuard.h"
 
 #include <cstring>
-#include <new>
 #include <typeinfo>
 
 namespace gif {
@@ -62,8 +63,7 @@ struct Probe {
 }  // namespace
 
 THashTable::THashTable() {
-    Slots.reset(new (std::nothrow) uint32_t[kHashSlots]);
-    if (!Slots) throw platform::EOutOfMemory("Out of memory");
+    Slots = platform::AllocateArray<uint32_t>(kHashSlots);
     ClearSlots();
 }
 
@@ -196,10 +196,7 @@ void TLZWEncoder::EncodePixels() {
 
 void TLZWEncoder::EncodeThroughHooks() {
     Strings = std::make_unique<THashTable>();
-    struct Free {
-        TLZWEncoder& encoder;
-        ~Free() { encoder.Strings.reset(); }
-    } free{*this};
+    const platform::ScopeGuard free([this] { Strings.reset(); });
     EmitClear();
     CurrentCode = ReadPixel();
     while (NextPixel()) {

@@ -7,10 +7,10 @@
 // is stored whole and advanced by the bytes it completed.
 #include "gif/GIFEncoder.h"
 
+#include "platform/Allocate.h"
 #include "platform/Exceptions.h"
 
 #include <cstring>
-#include <new>
 
 namespace gif {
 
@@ -38,9 +38,8 @@ struct ChildTable {
 ChildTable& ThreadChildTable() {
     thread_local std::unique_ptr<ChildTable> table;
     if (!table) {
-        auto fresh = std::unique_ptr<ChildTable>(new (std::nothrow) ChildTable);
-        if (fresh) fresh->child.reset(new (std::nothrow) uint16_t[kChildSlots]());
-        if (!fresh || !fresh->child) throw platform::EOutOfMemory("Out of memory");
+        auto fresh = platform::Allocate<ChildTable>();
+        fresh->child = platform::AllocateArray<uint16_t>(kChildSlots);
         table = std::move(fresh);
     }
     return *table;

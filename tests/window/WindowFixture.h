@@ -13,19 +13,26 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 struct WindowFixture {
     QTemporaryDir dir;
     QStringList errors;
     QStringList questions;
     QMessageBox::StandardButton answer = QMessageBox::Discard;  // to every question
     QList<QUrl> openedUrls;
+    // Owned here; Form1 and Form2 point at them while they live.
+    std::unique_ptr<TForm1> mainWindow;
+    std::unique_ptr<TForm2> settingsWindow;
 
     void Create() {
         // The program's preferences go to a folder of the test's own.
         qputenv("XDG_CONFIG_HOME", dir.filePath("xdg").toUtf8());
         app::ShowError = [this](const QString& m) { errors.append(m); };
-        Form1 = new TForm1;
-        Form2 = new TForm2;
+        mainWindow = std::make_unique<TForm1>();
+        Form1 = mainWindow.get();
+        settingsWindow = std::make_unique<TForm2>();
+        Form2 = settingsWindow.get();
         Form2->SetConfigPath(dir.filePath("config.ini"));
         Form1->RecentFilesPath = dir.filePath("recent-files.ini");
         Form1->Ask = [this](const QString& text, QMessageBox::StandardButtons) {
@@ -40,8 +47,8 @@ struct WindowFixture {
         questions.clear();
         answer = QMessageBox::Discard;
         openedUrls.clear();
-        delete Form2;
-        delete Form1;
+        settingsWindow.reset();
+        mainWindow.reset();
         Form1 = nullptr;
         Form2 = nullptr;
     }
