@@ -153,12 +153,12 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("memcpy/" + name + "/memcpy").c_str(),
                                      [i](benchmark::State& s) { Memcpy(s, &FrameAt(i)); });
     }
-    benchmark::RegisterBenchmark("reduce/cube 4096x4096/ours",
-                                 [](benchmark::State& s) { Reduce(s, &BigPhoto(), gif::NoDither); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("reduce/floyd-steinberg 4096x4096/ours",
-                                 [](benchmark::State& s) { Reduce(s, &BigPhoto(), gif::DitherFloydSteinberg); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("reduce/cube 4096x4096/ours", [](benchmark::State& s) {
+        Reduce(s, &BigPhoto(), gif::NoDither);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("reduce/floyd-steinberg 4096x4096/ours", [](benchmark::State& s) {
+        Reduce(s, &BigPhoto(), gif::DitherFloydSteinberg);
+    })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("page/in memory 240x320/ours", [](benchmark::State& s) { PageRoad(s, &FrameAt(0)); });
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

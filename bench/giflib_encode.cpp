@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
             for (int x = 0; x < width; ++x) line[size_t(x)] = src[x];
         else
             for (int x = 0; x < width; ++x)
-                line[size_t(x)] = GifPixelType(36 * level[src[3 * x + 2]] + 6 * level[src[3 * x + 1]] + level[src[3 * x]]);
+                line[size_t(x)] =
+                    GifPixelType(36 * level[src[3 * x + 2]] + 6 * level[src[3 * x + 1]] + level[src[3 * x]]);
         if (EGifPutLine(gif, line.data(), width) == GIF_ERROR) return Fail("cannot write the output");
     }
     GifFreeMapObject(map);

@@ -73,9 +73,8 @@ uint32_t CubeColour(int index) {
 void WriteIndexed(const std::string& path, const bench::Frame& f) {
     std::vector<uint32_t> palette;
     for (int i = 0; i < f.colors; ++i) palette.push_back(uint32_t(i) * 0x010101u);
-    WriteBMP(path, f.width, f.height, 8, palette, [&](int y, uint8_t* row) {
-        std::copy_n(&f.pixels[size_t(y) * size_t(f.width)], f.width, row);
-    });
+    WriteBMP(path, f.width, f.height, 8, palette,
+             [&](int y, uint8_t* row) { std::copy_n(&f.pixels[size_t(y) * size_t(f.width)], f.width, row); });
 }
 
 void WriteText(const std::string& path, const bench::Frame& f) {
@@ -90,11 +89,12 @@ void WriteText(const std::string& path, const bench::Frame& f) {
 // Prose-like words from a fixed seed: lengths and a small alphabet weighted
 // like English, sentences and paragraphs.
 void WriteBook(const std::string& path, size_t bytes) {
-    static const char* kWords[] = {"the", "of", "and", "a", "to", "in", "is", "was", "that", "he", "she", "it",
-                                   "with", "for", "as", "his", "her", "on", "be", "at", "by", "had", "not",
-                                   "river", "morning", "window", "letter", "garden", "silence", "remembered",
-                                   "carriage", "evening", "mountain", "answered", "quietly", "between",
-                                   "thought", "nothing", "through", "against", "afterwards", "conversation"};
+    static const char* kWords[] = {
+        "the",     "of",      "and",        "a",        "to",         "in",          "is",       "was",     "that",
+        "he",      "she",     "it",         "with",     "for",        "as",          "his",      "her",     "on",
+        "be",      "at",      "by",         "had",      "not",        "river",       "morning",  "window",  "letter",
+        "garden",  "silence", "remembered", "carriage", "evening",    "mountain",    "answered", "quietly", "between",
+        "thought", "nothing", "through",    "against",  "afterwards", "conversation"};
     std::mt19937 random(23);
     std::string text;
     int inSentence = 0, inParagraph = 0;

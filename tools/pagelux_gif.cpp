@@ -4,6 +4,9 @@
 #include "PPMReader.h"
 #include "gif/GIFImage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,13 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -89,15 +89,15 @@ Options ParseArguments(int argc, char** argv, Request& request) {
             return options;
         } else if (arg == "--reduction") {
             options.reduction = Choice<gif::TColorReduction>(arg, value(),
-                                       {{"keep", gif::KeepTrueColor},
-                                        {"system20", gif::SystemColors20},
-                                        {"halftone", gif::SystemHalftone},
-                                        {"gray4", gif::SystemGray4},
-                                        {"bw", gif::BlackWhite},
-                                        {"gray256", gif::Gray256},
-                                        {"cube216", gif::ColorCube216},
-                                        {"optimized", gif::Optimized},
-                                        {"optimized-system", gif::OptimizedWithSystemColors}});
+                                                             {{"keep", gif::KeepTrueColor},
+                                                              {"system20", gif::SystemColors20},
+                                                              {"halftone", gif::SystemHalftone},
+                                                              {"gray4", gif::SystemGray4},
+                                                              {"bw", gif::BlackWhite},
+                                                              {"gray256", gif::Gray256},
+                                                              {"cube216", gif::ColorCube216},
+                                                              {"optimized", gif::Optimized},
+                                                              {"optimized-system", gif::OptimizedWithSystemColors}});
         } else if (arg == "--palette-bits") {
             const std::string v = value();
             char* end = nullptr;
@@ -107,15 +107,16 @@ Options ParseArguments(int argc, char** argv, Request& request) {
             options.paletteBits = int(n);
         } else if (arg == "--dither") {
             options.dither = Choice<gif::TDitherMode>(arg, value(),
-                                    {{"none", gif::NoDither},
-                                     {"floyd-steinberg", gif::DitherFloydSteinberg},
-                                     {"stucki", gif::DitherStucki},
-                                     {"sierra", gif::DitherSierra},
-                                     {"jarvis-judice-ninke", gif::DitherJarvisJudiceNinke},
-                                     {"stevenson-arce", gif::DitherStevensonArce},
-                                     {"burkes", gif::DitherBurkes}});
+                                                      {{"none", gif::NoDither},
+                                                       {"floyd-steinberg", gif::DitherFloydSteinberg},
+                                                       {"stucki", gif::DitherStucki},
+                                                       {"sierra", gif::DitherSierra},
+                                                       {"jarvis-judice-ninke", gif::DitherJarvisJudiceNinke},
+                                                       {"stevenson-arce", gif::DitherStevensonArce},
+                                                       {"burkes", gif::DitherBurkes}});
         } else if (arg == "--encoder") {
-            options.encoder = Choice<gif::TGIFEncoderKind>(arg, value(), {{"lzw", gif::EncodeLZW}, {"rle", gif::EncodeRLE}});
+            options.encoder =
+                Choice<gif::TGIFEncoderKind>(arg, value(), {{"lzw", gif::EncodeLZW}, {"rle", gif::EncodeRLE}});
         } else if (arg == "--interlaced") {
             options.interlaced = true;
         } else if (arg.size() > 1 && arg[0] == '-') {

@@ -52,8 +52,9 @@ const MessageForm kForms[] = {
     {"^Cannot create file \"(.*)\"\\. (.*)$", QT_TRANSLATE_NOOP("Messages", "Cannot create file \"%1\". %2")},
     {"^'(.*)' is not a valid integer value$", QT_TRANSLATE_NOOP("Messages", "'%1' is not a valid integer value")},
     {"^The page size (-?\\d+) x (-?\\d+) cannot be converted: width and height must be from 1 to 65535 pixels$",
-     QT_TRANSLATE_NOOP("Messages", "The page size %1 x %2 cannot be converted: width and height must be from 1 to "
-                                   "65535 pixels")},
+     QT_TRANSLATE_NOOP("Messages",
+                       "The page size %1 x %2 cannot be converted: width and height must be from 1 to "
+                       "65535 pixels")},
     {"^The series name \"(.*)\" cannot start a file name: it must not contain \"/\"$",
      QT_TRANSLATE_NOOP("Messages", "The series name \"%1\" cannot start a file name: it must not contain \"/\"")},
     {"^No file manager could show the folder \"(.*)\"$",

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -23,7 +24,6 @@
 #include <cstdio>
 #include <iterator>
 #include <thread>
-#include <unistd.h>
 
 namespace app {
 
@@ -79,7 +79,8 @@ Error ParseEncoding(const QString& value, BatchOptions& options) {
 Error ParsePalette(const QString& value, BatchOptions& options) {
     const std::optional<PagePalette> palette = PaletteNamed(value.toStdString());
     if (!palette)
-        return {QT_TRANSLATE_NOOP("CommandLine", "invalid palette '%1' (cube216, gray256, gray16, gray4 or bw)"), {value}};
+        return {QT_TRANSLATE_NOOP("CommandLine", "invalid palette '%1' (cube216, gray256, gray16, gray4 or bw)"),
+                {value}};
     options.page.Palette = *palette;
     return {};
 }
@@ -158,7 +159,8 @@ public:
     static int Received() { return stopSignal; }
 
 private:
-    struct sigaction oldInt_ {}, oldTerm_ {};
+    struct sigaction oldInt_ {
+    }, oldTerm_{};
 };
 
 // One line on a terminal, rewritten after every page; nothing otherwise.
@@ -251,7 +253,8 @@ int RunBatch(const BatchOptions& options) {
         settings.PageHeight = options.height;
         settings.PageDelayMs = options.delayMs;
         settings.SeriesName = SeriesOf(options).toStdString();
-        settings.SaveFolder = options.folder.isEmpty() ? std::string() : QDir(options.folder).absolutePath().toStdString();
+        settings.SaveFolder =
+            options.folder.isEmpty() ? std::string() : QDir(options.folder).absolutePath().toStdString();
         CheckBatchOptions(options);  // refused before the file is read
 
         // From here on a signal stops the conversion instead of killing it;
@@ -264,7 +267,8 @@ int RunBatch(const BatchOptions& options) {
         look.Options = options.page;
         auto document = std::make_unique<QTextDocument>();
         document->setDefaultFont(look.DefaultFont);
-        if (const std::optional<QColor> background = LoadDocument(*document, options.file, options.encoding)) look.Background = *background;
+        if (const std::optional<QColor> background = LoadDocument(*document, options.file, options.encoding))
+            look.Background = *background;
         PageEngine engine(std::move(document), look, QSize(settings.PageWidth, settings.PageHeight));
         PageConversion conversion(engine, settings);
 
@@ -281,9 +285,9 @@ int RunBatch(const BatchOptions& options) {
         if (const int signal = StopOnSignals::Received()) {
             // A book of part of the text would pass for the whole one: none is written.
             std::printf("%s\n", QCoreApplication::translate("BatchMode", "Stopped, %n pages written", nullptr,
-                                                             conversion.Written())
-                                     .toLocal8Bit()
-                                     .constData());
+                                                            conversion.Written())
+                                    .toLocal8Bit()
+                                    .constData());
             return 128 + signal;
         }
         if (options.book) {
@@ -292,8 +296,8 @@ int RunBatch(const BatchOptions& options) {
             std::printf("%s\n", QString::fromStdString(path).toLocal8Bit().constData());
         }
         std::printf("%s\n", QCoreApplication::translate("BatchMode", "%n pages written", nullptr, conversion.Written())
-                                 .toLocal8Bit()
-                                 .constData());
+                                .toLocal8Bit()
+                                .constData());
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "pagelux: %s\n", ErrorBoxText(MessageOf(error)).toLocal8Bit().constData());

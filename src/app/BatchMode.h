@@ -16,7 +16,7 @@ struct BatchOptions {
     QString series;  // default: the file's base name
     QString folder;  // default: the current folder
     int delayMs = 0;
-    QString encoding;  // empty: told from the text
+    QString encoding;   // empty: told from the text
     PageOptions page;   // palette, crisp text, margins, spacing, hyphenation
     bool book = false;  // SERIES.cbz of the pages too
 };

@@ -7,9 +7,7 @@ namespace app {
 
 namespace {
 
-bool Is(const QString& arg, const char* longName, const char* shortName) {
-    return arg == longName || arg == shortName;
-}
+bool Is(const QString& arg, const char* longName, const char* shortName) { return arg == longName || arg == shortName; }
 
 // --lang may stand anywhere; it is taken out before the rest is read.
 CommandLineError TakeLanguage(QStringList& arguments, QString& language) {
@@ -73,51 +71,52 @@ CommandLineError ParseCommandLine(const QStringList& given, CommandLine& line) {
 }
 
 QString HelpText() {
-    return QCoreApplication::translate("CommandLine",
-                                       "Usage:\n"
-                                       "  pagelux [--lang ru|en] [FILE]\n"
-                                       "      Opens the editor, with FILE loaded when given. Format\n"
-                                       "      the text, choose the page size, series name, folder and pause in the\n"
-                                       "      settings window, and press \"Преобразовать\" to write the pages.\n"
-                                       "  pagelux --convert FILE [--size 240x320|226x218|WxH|NAME] [--series NAME]\n"
-                                       "                         [--folder DIR] [--delay MS] [--encoding NAME]\n"
-                                       "                         [--palette cube216|gray256|gray16|gray4|bw] [--crisp]\n"
-                                       "                         [--margin PX] [--spacing PERCENT] [--hyphenate] [--cbz]\n"
-                                       "      Converts FILE to numbered GIF pages without a person: 240 x 320 pages,\n"
-                                       "      named after the file, in the current folder, with no pause, unless the\n"
-                                       "      options say otherwise. config.ini is not touched. Prints each page file\n"
-                                       "      and then the number of pages. FILE is a text, RTF, FB2, EPUB, HTML\n"
-                                       "      or Markdown file.\n"
-                                       "  pagelux --size list\n"
-                                       "      Prints the device sizes --size takes by name.\n"
-                                       "  pagelux --screenshots DIR\n"
-                                       "      Writes pictures of both windows into DIR.\n"
-                                       "  pagelux --help | -h       Shows this text.\n"
-                                       "  pagelux --version | -V    Shows the version.\n"
-                                       "\n"
-                                       "Options:\n"
-                                       "  --size WxH      page width and height in pixels, 1 to 65535 each, or a\n"
-                                       "                  device's name (qvga, eink6, ...: see --size list)\n"
-                                       "  --series NAME   series name, the start of every page file's name\n"
-                                       "  --folder DIR    folder of the page files\n"
-                                       "  --delay MS      pause after each page, 0 to 60000 milliseconds\n"
-                                       "  --encoding NAME code page of a text (utf-8, utf-16, windows-1251, koi8-r,\n"
-                                       "                  cp866), instead of the one told from its letters\n"
-                                       "  --palette NAME  the pages' colours: cube216 (216 colours, the default),\n"
-                                       "                  gray256, gray16 or gray4 greys, bw (black and white)\n"
-                                       "  --crisp         text without antialiasing\n"
-                                       "  --margin PX     pixels kept clear on every side of the text\n"
-                                       "  --spacing PCT   line height in percent, 50 to 400\n"
-                                       "  --hyphenate     break Russian and English words with a hyphen\n"
-                                       "  --cbz           also SERIES.cbz, a comic-book archive of the pages\n"
-                                       "  --lang ru|en    language of the windows and messages (default: the\n"
-                                       "                  system's; Russian unless it is English)\n"
-                                       "  --              everything after it is a file name\n"
-                                       "\n"
-                                       "Exit status: 0 on success, 1 when a file, folder or setting is refused or\n"
-                                       "the conversion fails, 2 when the command line is wrong, 130 or 143 when\n"
-                                       "SIGINT or SIGTERM stopped a conversion after a page.\n"
-                                       "Without a display the program uses Qt's offscreen platform by itself.\n");
+    return QCoreApplication::translate(
+        "CommandLine",
+        "Usage:\n"
+        "  pagelux [--lang ru|en] [FILE]\n"
+        "      Opens the editor, with FILE loaded when given. Format\n"
+        "      the text, choose the page size, series name, folder and pause in the\n"
+        "      settings window, and press \"Преобразовать\" to write the pages.\n"
+        "  pagelux --convert FILE [--size 240x320|226x218|WxH|NAME] [--series NAME]\n"
+        "                         [--folder DIR] [--delay MS] [--encoding NAME]\n"
+        "                         [--palette cube216|gray256|gray16|gray4|bw] [--crisp]\n"
+        "                         [--margin PX] [--spacing PERCENT] [--hyphenate] [--cbz]\n"
+        "      Converts FILE to numbered GIF pages without a person: 240 x 320 pages,\n"
+        "      named after the file, in the current folder, with no pause, unless the\n"
+        "      options say otherwise. config.ini is not touched. Prints each page file\n"
+        "      and then the number of pages. FILE is a text, RTF, FB2, EPUB, HTML\n"
+        "      or Markdown file.\n"
+        "  pagelux --size list\n"
+        "      Prints the device sizes --size takes by name.\n"
+        "  pagelux --screenshots DIR\n"
+        "      Writes pictures of both windows into DIR.\n"
+        "  pagelux --help | -h       Shows this text.\n"
+        "  pagelux --version | -V    Shows the version.\n"
+        "\n"
+        "Options:\n"
+        "  --size WxH      page width and height in pixels, 1 to 65535 each, or a\n"
+        "                  device's name (qvga, eink6, ...: see --size list)\n"
+        "  --series NAME   series name, the start of every page file's name\n"
+        "  --folder DIR    folder of the page files\n"
+        "  --delay MS      pause after each page, 0 to 60000 milliseconds\n"
+        "  --encoding NAME code page of a text (utf-8, utf-16, windows-1251, koi8-r,\n"
+        "                  cp866), instead of the one told from its letters\n"
+        "  --palette NAME  the pages' colours: cube216 (216 colours, the default),\n"
+        "                  gray256, gray16 or gray4 greys, bw (black and white)\n"
+        "  --crisp         text without antialiasing\n"
+        "  --margin PX     pixels kept clear on every side of the text\n"
+        "  --spacing PCT   line height in percent, 50 to 400\n"
+        "  --hyphenate     break Russian and English words with a hyphen\n"
+        "  --cbz           also SERIES.cbz, a comic-book archive of the pages\n"
+        "  --lang ru|en    language of the windows and messages (default: the\n"
+        "                  system's; Russian unless it is English)\n"
+        "  --              everything after it is a file name\n"
+        "\n"
+        "Exit status: 0 on success, 1 when a file, folder or setting is refused or\n"
+        "the conversion fails, 2 when the command line is wrong, 130 or 143 when\n"
+        "SIGINT or SIGTERM stopped a conversion after a page.\n"
+        "Without a display the program uses Qt's offscreen platform by itself.\n");
 }
 
 }  // namespace app

@@ -27,9 +27,7 @@ bool HasDisplay() {
     return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-void PrintError(const QString& message) {
-    std::fprintf(stderr, "pagelux: %s\n", message.toLocal8Bit().constData());
-}
+void PrintError(const QString& message) { std::fprintf(stderr, "pagelux: %s\n", message.toLocal8Bit().constData()); }
 
 // Batch mode prints its pages and its errors; the platform's chatter
 // (window hints it cannot honour, a missing runtime folder) is not for the
@@ -44,8 +42,9 @@ int Screenshots(const QString& folder) {
     QDir().mkpath(folder);
     app::ShowError = [](const QString&) {};  // a missing config.ini is of no interest here
     Form1->show();
-    Form1->RichEdit1->setPlainText(QString::fromUtf8("Pagelux turns a text into GIF pages for a phone.\n\n"
-                                                     "Текст превращается в страницы для телефона."));
+    Form1->RichEdit1->setPlainText(
+        QString::fromUtf8("Pagelux turns a text into GIF pages for a phone.\n\n"
+                          "Текст превращается в страницы для телефона."));
     QCoreApplication::processEvents();
     const bool ok1 = Form1->grab().save(folder + "/main-window.png");
     Form2->show();

@@ -116,7 +116,6 @@ PalettePtr CopyOf(HPALETTE palette) {
     return PaletteOf(palette->entries);
 }
 
-
 }  // namespace
 
 std::unique_ptr<TDitherEngine> MakeDitherer(TDitherMode method, int width, TColorLookup& lookup) {
@@ -153,8 +152,7 @@ inline uint16_t CubeLevel(uint16_t c) { return uint16_t((uint32_t(uint16_t(c + 3
 // The index of a colour, by the lookup's own arithmetic.
 template <TColorReduction kReduction>
 inline uint8_t IndexOf(uint16_t r, uint16_t g, uint16_t b) {
-    if constexpr (kReduction == ColorCube216)
-        return uint8_t(CubeLevel(r) * 36 + CubeLevel(g) * 6 + CubeLevel(b));
+    if constexpr (kReduction == ColorCube216) return uint8_t(CubeLevel(r) * 36 + CubeLevel(g) * 6 + CubeLevel(b));
     const uint16_t sum = uint16_t(77 * r + 150 * g + 29 * b);  // at most 65280
     if constexpr (kReduction == Gray256) return uint8_t(sum >> 8);
     return uint8_t(sum > 32512);

@@ -55,9 +55,7 @@ struct Probe {
     int slot;
     int steps = 0;
     explicit Probe(int home) : slot(home) {}
-    void Next() {
-        slot = ++steps < kDoublingProbes ? NextSlot(slot) : (slot + 1) % kHashSlots;
-    }
+    void Next() { slot = ++steps < kDoublingProbes ? NextSlot(slot) : (slot + 1) % kHashSlots; }
 };
 
 }  // namespace

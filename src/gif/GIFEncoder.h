@@ -106,8 +106,8 @@ public:
     virtual ~TGIFEncoder() = default;
 
     // Writes the minimum code size, the data sub-blocks and the terminator.
-    void EncodeFrame(platform::TStream& target, uint8_t bitsPerPixel, int32_t width, int32_t height,
-                     bool interlaced, const uint8_t* pixels, int32_t colorLimit);
+    void EncodeFrame(platform::TStream& target, uint8_t bitsPerPixel, int32_t width, int32_t height, bool interlaced,
+                     const uint8_t* pixels, int32_t colorLimit);
 
     static int16_t MaxCodeFor(int width) { return int16_t((1 << width) - 1); }
 

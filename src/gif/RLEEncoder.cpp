@@ -145,8 +145,8 @@ template <class Sink>
 
 template <class Sink>
 RunCoder<Sink> CoderOf(TRLEEncoder& e, Sink& sink) {
-    RunCoder<Sink> c{sink, e.MaxRunCodes, e.WidthBumpStart, e.ClearAtStart, e.FirstFreeCode, e.ClearCode,
-                     e.StartCodeWidth, e.CodeWidth};
+    RunCoder<Sink> c{sink,        e.MaxRunCodes,    e.WidthBumpStart, e.ClearAtStart, e.FirstFreeCode,
+                     e.ClearCode, e.StartCodeWidth, e.CodeWidth};
     c.runPixel = e.RunPixel;
     c.longestCodedRun = e.LongestCodedRun;
     c.codedRunPixel = e.CodedRunPixel;
@@ -186,8 +186,7 @@ Sink EncodeFrameWith(TRLEEncoder& e, Sink sink) {
         static const int kStart[4] = {0, 4, 2, 1};
         for (int pass = 0; pass < 4; ++pass)
             for (int row = kStart[pass]; row < e.FrameHeight; row += kStep[pass])
-                EncodeStretch(coder, pixels + size_t(row) * width, pixels + size_t(row + 1) * width, e.ColorLimit,
-                              n);
+                EncodeStretch(coder, pixels + size_t(row) * width, pixels + size_t(row + 1) * width, e.ColorLimit, n);
     }
     coder.EndRun(n);
     sink.Flush();

@@ -16,11 +16,11 @@ public:
     std::string Message;
 };
 
-#define PLATFORM_EXCEPTION(Name, Base)                                  \
-    class Name : public Base {                                          \
-    public:                                                             \
-        using Base::Base;                                               \
-        const char* ClassName() const override { return #Name; }        \
+#define PLATFORM_EXCEPTION(Name, Base)                           \
+    class Name : public Base {                                   \
+    public:                                                      \
+        using Base::Base;                                        \
+        const char* ClassName() const override { return #Name; } \
     };
 
 PLATFORM_EXCEPTION(EConvertError, Exception)

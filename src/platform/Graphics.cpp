@@ -106,8 +106,8 @@ void TBitmap::DropPalette() { palette_.reset(); }
 
 void TBitmap::SetSize(int width, int height) {
     if (!BitmapSizeFits(width, height))
-        throw EInvalidGraphicOperation("Invalid bitmap size " + std::to_string(width) + " x " +
-                                       std::to_string(height) + " (" + sBitmapLimits + ")");
+        throw EInvalidGraphicOperation("Invalid bitmap size " + std::to_string(width) + " x " + std::to_string(height) +
+                                       " (" + sBitmapLimits + ")");
     if (width == width_ && height == height_) return;
     const int newStride = RowBytesFor(width, BitsPerPixel());
     std::vector<uint8_t> bits(size_t(newStride) * size_t(height), 0);
@@ -542,8 +542,7 @@ std::string Upper(std::string s) {
 }
 }  // namespace
 
-void TPicture::RegisterFileFormat(const std::string& extension, const std::string& description,
-                                  Factory factory) {
+void TPicture::RegisterFileFormat(const std::string& extension, const std::string& description, Factory factory) {
     UnregisterFileFormat(extension);
     Formats().push_back(FileFormat{Upper(extension), description, std::move(factory)});
 }

@@ -8,9 +8,7 @@ namespace platform {
 
 namespace {
 
-TPaletteEntry Entry(int r, int g, int b) {
-    return TPaletteEntry{uint8_t(r), uint8_t(g), uint8_t(b), 0};
-}
+TPaletteEntry Entry(int r, int g, int b) { return TPaletteEntry{uint8_t(r), uint8_t(g), uint8_t(b), 0}; }
 
 TPaletteObject& StockPalette() {
     static TPaletteObject stock{SystemColors20(), true};
@@ -23,11 +21,10 @@ TPaletteObject& StockPalette() {
 // ten, in the order a palette-based screen keeps them.
 const std::vector<TPaletteEntry>& SystemColors20() {
     static const std::vector<TPaletteEntry> colors = {
-        Entry(0, 0, 0),       Entry(128, 0, 0),     Entry(0, 128, 0),     Entry(128, 128, 0),
-        Entry(0, 0, 128),     Entry(128, 0, 128),   Entry(0, 128, 128),   Entry(192, 192, 192),
-        Entry(192, 220, 192), Entry(166, 202, 240), Entry(255, 251, 240), Entry(160, 160, 164),
-        Entry(128, 128, 128), Entry(255, 0, 0),     Entry(0, 255, 0),     Entry(255, 255, 0),
-        Entry(0, 0, 255),     Entry(255, 0, 255),   Entry(0, 255, 255),   Entry(255, 255, 255)};
+        Entry(0, 0, 0),       Entry(128, 0, 0),     Entry(0, 128, 0),     Entry(128, 128, 0),   Entry(0, 0, 128),
+        Entry(128, 0, 128),   Entry(0, 128, 128),   Entry(192, 192, 192), Entry(192, 220, 192), Entry(166, 202, 240),
+        Entry(255, 251, 240), Entry(160, 160, 164), Entry(128, 128, 128), Entry(255, 0, 0),     Entry(0, 255, 0),
+        Entry(255, 255, 0),   Entry(0, 0, 255),     Entry(255, 0, 255),   Entry(0, 255, 255),   Entry(255, 255, 255)};
     return colors;
 }
 
@@ -86,9 +83,7 @@ uint32_t GetNearestPaletteIndex(HPALETTE palette, uint32_t color) {
     return best;
 }
 
-HPALETTE GetStockObject(TStockObject object) {
-    return object == DEFAULT_PALETTE ? &StockPalette() : nullptr;
-}
+HPALETTE GetStockObject(TStockObject object) { return object == DEFAULT_PALETTE ? &StockPalette() : nullptr; }
 
 HPALETTE CreateHalftonePalette(HDC dc) {
     if (dc == nullptr) return nullptr;

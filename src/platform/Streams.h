@@ -80,8 +80,14 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
 
     const std::vector<uint8_t>& Bytes() const { return data_; }
-    void Clear() { data_.clear(); pos_ = 0; }
-    void LoadFromBytes(std::vector<uint8_t> bytes) { data_ = std::move(bytes); pos_ = 0; }
+    void Clear() {
+        data_.clear();
+        pos_ = 0;
+    }
+    void LoadFromBytes(std::vector<uint8_t> bytes) {
+        data_ = std::move(bytes);
+        pos_ = 0;
+    }
 
 private:
     std::vector<uint8_t> data_;

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
         const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
         std::printf("frame %d %d colors %d pixels", image.ImageDesc.Width, image.ImageDesc.Height,
                     map ? map->ColorCount : 0);
-        for (int p = 0; p < image.ImageDesc.Width * image.ImageDesc.Height; ++p) std::printf(" %d", image.RasterBits[p]);
+        for (int p = 0; p < image.ImageDesc.Width * image.ImageDesc.Height; ++p)
+            std::printf(" %d", image.RasterBits[p]);
         std::printf("\n");
     }
     DGifCloseFile(gif, &error);

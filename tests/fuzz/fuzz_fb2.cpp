@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     QTextDocument document;
     try {
-        if (bytes.startsWith("PK\x03\x04")) app::ReadFb2Zip(bytes, document);
-        else app::ReadFb2(bytes, document);
+        if (bytes.startsWith("PK\x03\x04"))
+            app::ReadFb2Zip(bytes, document);
+        else
+            app::ReadFb2(bytes, document);
     } catch (const platform::EConvertError&) {
     }
     return 0;

@@ -23,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString encoding = choice < encodings.size() ? encodings[choice] : QString();
     QTextDocument document;
     try {
-        if (options & 1) app::ReadMarkdown(bytes, document, "/nonexistent", encoding);
-        else app::ReadHtml(bytes, document, "/nonexistent", encoding);
+        if (options & 1)
+            app::ReadMarkdown(bytes, document, "/nonexistent", encoding);
+        else
+            app::ReadHtml(bytes, document, "/nonexistent", encoding);
         app::FitImagesToWidth(document, 100);
     } catch (const platform::EConvertError&) {
     }

@@ -2,9 +2,9 @@
 
 #include <gif_lib.h>
 
+#include <unistd.h>
 #include <cstring>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace testing_support {
 
@@ -104,7 +104,9 @@ std::vector<uint8_t> HandMadeBMP(int width, int height, int bits, bool topDown,
     const int stride = ((width * bits + 31) / 32) * 4;
     const uint32_t offset = 54 + uint32_t(table.size()) * 4;
     std::vector<uint8_t> out(offset + size_t(stride) * height, 0);
-    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i)); };
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
+    };
     out[0] = 'B';
     out[1] = 'M';
     put32(2, uint32_t(out.size()));
@@ -128,16 +130,18 @@ std::vector<uint8_t> HandMadeBMP(int width, int height, int bits, bool topDown,
                 case 1: row[x / 8] |= uint8_t((v & 1) << (7 - x % 8)); break;
                 case 4: row[x / 2] |= uint8_t(x % 2 ? v & 15 : (v & 15) << 4); break;
                 case 8: row[x] = uint8_t(v); break;
-                case 24: for (int i = 0; i < 3; ++i) row[3 * x + i] = uint8_t(v >> (8 * i)); break;
-                case 32: for (int i = 0; i < 4; ++i) row[4 * x + i] = uint8_t(v >> (8 * i)); break;
+                case 24:
+                    for (int i = 0; i < 3; ++i) row[3 * x + i] = uint8_t(v >> (8 * i));
+                    break;
+                case 32:
+                    for (int i = 0; i < 4; ++i) row[4 * x + i] = uint8_t(v >> (8 * i));
+                    break;
             }
         }
     }
     return out;
 }
 
-std::string TempPath(const std::string& name) {
-    return "/tmp/pagelux_test_" + std::to_string(::getpid()) + "_" + name;
-}
+std::string TempPath(const std::string& name) { return "/tmp/pagelux_test_" + std::to_string(::getpid()) + "_" + name; }
 
 }  // namespace testing_support

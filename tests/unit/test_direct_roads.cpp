@@ -119,8 +119,8 @@ TEST_P(DirectRoad, SameBytesAsTheHooks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, DirectRoad, testing::Combine(testing::Values(EncodeLZW, EncodeRLE),
-                                                              testing::ValuesIn(kCases)),
+INSTANTIATE_TEST_SUITE_P(Frames, DirectRoad,
+                         testing::Combine(testing::Values(EncodeLZW, EncodeRLE), testing::ValuesIn(kCases)),
                          [](const testing::TestParamInfo<std::tuple<TGIFEncoderKind, Case>>& info) {
                              return std::string(std::get<0>(info.param) == EncodeLZW ? "LZW_" : "RLE_") +
                                     std::get<1>(info.param).name;

@@ -80,7 +80,8 @@ TEST(LZW, PixelAtTheColourLimitFailsAndLeavesThePartialFrame) {
     TLZWEncoder encoder;
     platform::TMemoryStream stream;
     const Bytes pixels = {0, 1, 0, 1, 1, 0, 2, 0};
-    EXPECT_THAT([&] { encoder.EncodeFrame(stream, 1, 8, 1, false, pixels.data(), 2); }, testing::ThrowsMessage<GIFException>("Color not in color table"));
+    EXPECT_THAT([&] { encoder.EncodeFrame(stream, 1, 8, 1, false, pixels.data(), 2); },
+                testing::ThrowsMessage<GIFException>("Color not in color table"));
     const Bytes& out = stream.Bytes();
     ASSERT_GE(out.size(), 3u);
     EXPECT_EQ(out[0], 2);
@@ -108,8 +109,10 @@ TEST(LZW, FullTableEmitsClearAtTwelveBits) {
     size_t first = 0, second = 0;
     for (size_t i = 1; i < codes.size(); ++i)
         if (codes[i].first == 256) {
-            if (first == 0) first = i;
-            else if (second == 0) second = i;
+            if (first == 0)
+                first = i;
+            else if (second == 0)
+                second = i;
         }
     EXPECT_EQ(second - first - 1, size_t(4095 - 258 + 1));
     // Every code fits its width, and widths never exceed 12.
@@ -120,8 +123,8 @@ TEST(LZW, FullTableEmitsClearAtTwelveBits) {
 }
 
 TEST(LZW, InterlacedRowOrders) {
-    const std::vector<std::vector<uint8_t>> orders = {{0}, {0, 1}, {0, 2, 1}, {0, 2, 1, 3}, {0, 4, 2, 1, 3},
-                                                      {0, 4, 2, 1, 3, 5, 7, 6}};
+    const std::vector<std::vector<uint8_t>> orders = {{0},          {0, 1},          {0, 2, 1},
+                                                      {0, 2, 1, 3}, {0, 4, 2, 1, 3}, {0, 4, 2, 1, 3, 5, 7, 6}};
     for (size_t h = 1; h <= 5; ++h) {
         Bytes pixels;
         for (size_t y = 0; y < h; ++y) pixels.push_back(uint8_t(y));
@@ -161,8 +164,7 @@ TEST(SubBlocks, FullBlocksAndTheirRemainder) {
 }
 
 TEST(HashTable, HomeSlotIsTheRemainderForEveryKey) {
-    for (uint32_t key = 0; key < (1u << 20); ++key)
-        ASSERT_EQ(HomeSlot(key), int((key ^ (key >> 4)) % 8009)) << key;
+    for (uint32_t key = 0; key < (1u << 20); ++key) ASSERT_EQ(HomeSlot(key), int((key ^ (key >> 4)) % 8009)) << key;
 }
 
 TEST(HashTable, SlotsAndProbing) {

@@ -45,7 +45,9 @@ TEST(Streams, BufferWriteFailsOnShortCountPlainWriteReportsIt) {
 }
 
 TEST(Streams, FileCreateErrorNamesPathAndReason) {
-    EXPECT_THAT([&] { TFileStream stream("/nonexistent-dir/x.gif", TFileStream::fmCreate); }, testing::ThrowsMessage<EFCreateError>("Cannot create file \"/nonexistent-dir/x.gif\". No such file or directory"));
+    EXPECT_THAT([&] { TFileStream stream("/nonexistent-dir/x.gif", TFileStream::fmCreate); },
+                testing::ThrowsMessage<EFCreateError>(
+                    "Cannot create file \"/nonexistent-dir/x.gif\". No such file or directory"));
     EXPECT_THROW(TFileStream("/nonexistent-dir/x.gif", TFileStream::fmOpenRead), EFOpenError);
 }
 
@@ -62,7 +64,8 @@ TEST(Streams, MemoryStreamReadsBackWhatWasWritten) {
 TEST(Persistent, DefaultCopyFromNamesBothClasses) {
     TBitmap bitmap;
     TMetafile metafile;
-    EXPECT_THAT([&] { metafile.Assign(&bitmap); }, testing::ThrowsMessage<EConvertError>("Cannot assign a TBitmap to a TMetafile"));
+    EXPECT_THAT([&] { metafile.Assign(&bitmap); },
+                testing::ThrowsMessage<EConvertError>("Cannot assign a TBitmap to a TMetafile"));
 }
 
 TEST(Palettes, NearestIndexUsesSquaredDistanceAndLowestIndexOnTie) {
@@ -105,7 +108,8 @@ TEST_P(BMPLoad, RowsAndPixelsLandTopRowFirst) {
     const int width = 13, height = 5;
     std::vector<TRGBQuad> table;
     if (bits <= 8)
-        for (int i = 0; i < (1 << bits); ++i) table.push_back(TRGBQuad{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3), 0});
+        for (int i = 0; i < (1 << bits); ++i)
+            table.push_back(TRGBQuad{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3), 0});
     auto value = [&](int x, int y) -> uint32_t {
         if (bits <= 8) return uint32_t((x + 3 * y) % (1 << bits));
         return uint32_t(x * 10) | (uint32_t(y * 40) << 8) | (200u << 16);  // blue, green, red bytes
@@ -131,8 +135,7 @@ TEST_P(BMPLoad, RowsAndPixelsLandTopRowFirst) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, BMPLoad,
-                         ::testing::Combine(::testing::Values(1, 4, 8, 24, 32), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(Depths, BMPLoad, ::testing::Combine(::testing::Values(1, 4, 8, 24, 32), ::testing::Bool()));
 
 TEST(BMPLoad, KeepsAShortColourTableAndRefusesBadFiles) {
     std::vector<TRGBQuad> table(20);
@@ -158,7 +161,8 @@ TEST(Bitmap, ScanLinesAndFormatConversion) {
     EXPECT_EQ(bitmap->HandleType(), bmDDB);
     EXPECT_EQ(bitmap->RowBytes(), 12);
     EXPECT_THROW(bitmap->ScanLine(2), EInvalidGraphicOperation);
-    EXPECT_THAT([&] { bitmap->ScanLine(-1); }, testing::ThrowsMessage<EInvalidGraphicOperation>("Scan line index out of range"));
+    EXPECT_THAT([&] { bitmap->ScanLine(-1); },
+                testing::ThrowsMessage<EInvalidGraphicOperation>("Scan line index out of range"));
     bitmap->SetPixelFormat(pf24bit);
     EXPECT_EQ(bitmap->RowBytes(), 12);  // 9 bytes padded to 12
     const uint8_t* row1 = bitmap->ScanLine(1);

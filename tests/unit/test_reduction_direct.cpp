@@ -86,9 +86,8 @@ TEST_P(FixedPaletteRoad, EveryColourGetsTheLookupsIndex) {
 
 TEST_P(FixedPaletteRoad, TheResultIsTheDIBWritersBitmap) {
     const Road& road = GetParam();
-    auto source = testing_support::MakeBitmap(3, 2, road.format, [](int x, int y) {
-        return testing_support::Rgb(40 * x, 200 - 90 * y, 255);
-    });
+    auto source = testing_support::MakeBitmap(
+        3, 2, road.format, [](int x, int y) { return testing_support::Rgb(40 * x, 200 - 90 * y, 255); });
     auto result = ReduceToPalette(*source, road.method, NoDither, 8, nullptr);
 
     platform::TBitmap expected;
@@ -110,8 +109,8 @@ TEST_P(FixedPaletteRoad, TheResultIsTheDIBWritersBitmap) {
 }
 
 const Road kRoads[] = {
-    {"Cube32", ColorCube216, platform::pfDevice},   {"Cube24", ColorCube216, platform::pf24bit},
-    {"Gray32", Gray256, platform::pf32bit},         {"Gray24", Gray256, platform::pf24bit},
+    {"Cube32", ColorCube216, platform::pfDevice},     {"Cube24", ColorCube216, platform::pf24bit},
+    {"Gray32", Gray256, platform::pf32bit},           {"Gray24", Gray256, platform::pf24bit},
     {"BlackWhite32", BlackWhite, platform::pfDevice}, {"BlackWhite24", BlackWhite, platform::pf24bit},
 };
 

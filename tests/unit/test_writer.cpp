@@ -33,8 +33,8 @@ TEST(FileWriter, WorkedExamplePage) {
                         0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x00, 0x40, 0x01, 0x87};
     EXPECT_EQ(Slice(bytes, 0, 23), head);
     for (int n = 0; n < 256; ++n) {
-        const Bytes expected = n < 216 ? Bytes{uint8_t(51 * (n / 36)), uint8_t(51 * (n / 6 % 6)), uint8_t(51 * (n % 6))}
-                                       : Bytes{0, 0, 0};
+        const Bytes expected =
+            n < 216 ? Bytes{uint8_t(51 * (n / 36)), uint8_t(51 * (n / 6 % 6)), uint8_t(51 * (n % 6))} : Bytes{0, 0, 0};
         ASSERT_EQ(Slice(bytes, 23 + 3 * size_t(n), 3), expected) << n;
     }
     EXPECT_EQ(bytes[791], 8);
@@ -77,8 +77,7 @@ TEST(FileWriter, ColourTablesAreFilledToAPowerOfTwo) {
         const Bytes bytes = SaveToBytes(*image);
         EXPECT_EQ(bytes[13 + 9], 0x80 | row.code) << row.colors;
         EXPECT_EQ(bytes[23 + 3 * size_t(row.written)], std::max(2, BitsNeeded(row.colors))) << "code size after table";
-        for (int i = row.colors; i < row.written; ++i)
-            EXPECT_EQ(Slice(bytes, 23 + 3 * size_t(i), 3), (Bytes{0, 0, 0}));
+        for (int i = row.colors; i < row.written; ++i) EXPECT_EQ(Slice(bytes, 23 + 3 * size_t(i), 3), (Bytes{0, 0, 0}));
     }
 }
 
@@ -197,8 +196,10 @@ TEST(FileWriter, ProgressPerFrame) {
     };
     SaveToBytes(image);
     using S = platform::TProgressStage;
-    EXPECT_EQ(reports, (std::vector<std::pair<S, int>>{{S::psStarting, 0}, {S::psRunning, 33}, {S::psRunning, 67},
-                                                        {S::psRunning, 100}, {S::psEnding, 100}}));
+    EXPECT_EQ(
+        reports,
+        (std::vector<std::pair<S, int>>{
+            {S::psStarting, 0}, {S::psRunning, 33}, {S::psRunning, 67}, {S::psRunning, 100}, {S::psEnding, 100}}));
     reports.clear();
     image.Images().FrameAt(1)->Pixels[0] = 1;  // beyond its one colour
     EXPECT_THROW(SaveToBytes(image), GIFException);
@@ -214,7 +215,8 @@ TEST(FileWriter, ShortStreamFailsOnTheColourTable) {
         }
     } stream;
     auto image = testing_support::ImageWithFrame(2, 2, 4, {});
-    EXPECT_THAT([&] { image->SaveToStream(stream); }, testing::ThrowsMessage<platform::EWriteError>("Stream write error"));
+    EXPECT_THAT([&] { image->SaveToStream(stream); },
+                testing::ThrowsMessage<platform::EWriteError>("Stream write error"));
 }
 
 TEST(FileWriter, SaveToFileCreatesTheFileOrNamesWhyNot) {
@@ -225,5 +227,7 @@ TEST(FileWriter, SaveToFileCreatesTheFileOrNamesWhyNot) {
     const Bytes onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(onDisk, SaveToBytes(*image));
     std::remove(path.c_str());
-    EXPECT_THAT([&] { image->SaveToFile("/nonexistent-folder/book1600.gif"); }, testing::ThrowsMessage<platform::EFCreateError>(testing::HasSubstr("/nonexistent-folder/book1600.gif")));
+    EXPECT_THAT(
+        [&] { image->SaveToFile("/nonexistent-folder/book1600.gif"); },
+        testing::ThrowsMessage<platform::EFCreateError>(testing::HasSubstr("/nonexistent-folder/book1600.gif")));
 }

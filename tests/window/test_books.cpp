@@ -1,6 +1,7 @@
 // The book readers (FB2, EPUB, HTML, Markdown), the Cyrillic code pages and
 // the RTF lists, pictures and page breaks, through LoadDocument and the
 // main window's Open, drop and Reopen with encoding.
+#include "WindowFixture.h"
 #include "documents/DocumentImages.h"
 #include "documents/Documents.h"
 #include "documents/Encodings.h"
@@ -9,7 +10,6 @@
 #include "documents/RtfReader.h"
 #include "documents/TextDecoding.h"
 #include "platform/Exceptions.h"
-#include "WindowFixture.h"
 
 #include <QBuffer>
 #include <QMimeData>
@@ -36,8 +36,7 @@ std::vector<Image> ImagesOf(const QTextDocument& document) {
             if (!format.isImageFormat()) continue;
             const QTextImageFormat image = format.toImageFormat();
             // Only a picture the document holds counts: nothing may be fetched later.
-            if (document.resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>().isNull())
-                continue;
+            if (document.resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>().isNull()) continue;
             images.push_back({image.name(),
                               QSizeF(image.doubleProperty(app::kNaturalWidthProperty),
                                      image.doubleProperty(app::kNaturalHeightProperty)),
@@ -215,7 +214,8 @@ private slots:
         app::LoadDocument(d, Fixture(file));
         QCOMPARE(d.toPlainText(), QString::fromUtf8(kFb2Text));
         // Each top-level section and the notes start a page; the nested section does not.
-        QCOMPARE(PageStarts(d), QStringList({QString::fromUtf8("Глава 1\u2028Начало"), QString::fromUtf8("Глава 2"), "1"}));
+        QCOMPARE(PageStarts(d),
+                 QStringList({QString::fromUtf8("Глава 1\u2028Начало"), QString::fromUtf8("Глава 2"), "1"}));
         QCOMPARE(BlockOf(d, QString::fromUtf8("Книга проб")).blockFormat().headingLevel(), 1);
         QCOMPARE(BlockOf(d, QString::fromUtf8("Глава 2")).blockFormat().headingLevel(), 2);
         QCOMPARE(BlockOf(d, QString::fromUtf8("Часть 1.1")).blockFormat().headingLevel(), 3);
@@ -273,8 +273,8 @@ private slots:
                                        << "not an FB2 book: Premature end of document. (line ";
         QTest::newRow("fb2 other root") << "x.fb2" << QByteArray("<?xml version='1.0'?><book><body/></book>")
                                         << "not an FB2 book: the root element is <book>";
-        QTest::newRow("fb2 without body") << "x.fb2" << QByteArray("<FictionBook><description/></FictionBook>")
-                                          << "not an FB2 book: no body";
+        QTest::newRow("fb2 without body")
+            << "x.fb2" << QByteArray("<FictionBook><description/></FictionBook>") << "not an FB2 book: no body";
         QTest::newRow("fb2 not xml") << "x.fb2" << QByteArray("plain words") << "not an FB2 book: ";
         QTest::newRow("fb2 too deep") << "x.fb2"
                                       << "<FictionBook><body>" + QByteArray("<section>").repeated(300) + "</body>"
@@ -290,12 +290,16 @@ private slots:
                                                 << "not an EPUB book: no META-INF/container.xml";
         QTest::newRow("epub spine document missing")
             << "x.epub"
-            << ZipOf({{"META-INF/container.xml", "<container><rootfiles><rootfile full-path='p.opf'/></rootfiles></container>"},
-                      {"p.opf", "<package><manifest><item id='a' href='a.xhtml'/></manifest><spine><itemref idref='a'/></spine></package>"}})
+            << ZipOf({{"META-INF/container.xml",
+                       "<container><rootfiles><rootfile full-path='p.opf'/></rootfiles></container>"},
+                      {"p.opf",
+                       "<package><manifest><item id='a' href='a.xhtml'/></manifest><spine><itemref "
+                       "idref='a'/></spine></package>"}})
             << "not an EPUB book: the spine document a.xhtml is missing";
         QTest::newRow("epub empty spine")
             << "x.epub"
-            << ZipOf({{"META-INF/container.xml", "<container><rootfiles><rootfile full-path='p.opf'/></rootfiles></container>"},
+            << ZipOf({{"META-INF/container.xml",
+                       "<container><rootfiles><rootfile full-path='p.opf'/></rootfiles></container>"},
                       {"p.opf", "<package><manifest/><spine/></package>"}})
             << "not an EPUB book: the spine is empty";
     }
@@ -324,17 +328,23 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("pageStarts");
         QTest::newRow("html") << "a.html"
-                              << QByteArray("<html><head><style>.c{break-before:page}</style></head><body>"
-                                            "<h1>Title</h1><p>One <i>em</i> and <b>bold</b>.</p>"
-                                            "<p class=c>Two</p><p style='page-break-before: always'>Three</p>"
-                                            "<script>no()</script></body></html>")
+                              << QByteArray(
+                                     "<html><head><style>.c{break-before:page}</style></head><body>"
+                                     "<h1>Title</h1><p>One <i>em</i> and <b>bold</b>.</p>"
+                                     "<p class=c>Two</p><p style='page-break-before: always'>Three</p>"
+                                     "<script>no()</script></body></html>")
                               << "Title\nOne em and bold.\nTwo\nThree" << QStringList({"Two", "Three"});
         QTest::newRow("html in windows-1251")
-            << "b.htm" << QByteArray("<html><head><meta charset=windows-1251></head><body><h1>\xc3\xeb\xe0\xe2\xe0</h1>"
-                                     "<p>plain <em>em</em> <strong>bold</strong></p></body></html>")
+            << "b.htm"
+            << QByteArray(
+                   "<html><head><meta charset=windows-1251></head><body><h1>\xc3\xeb\xe0\xe2\xe0</h1>"
+                   "<p>plain <em>em</em> <strong>bold</strong></p></body></html>")
             << QString::fromUtf8("Глава\nplain em bold") << QStringList();
-        QTest::newRow("markdown") << "c.md" << QByteArray("---\ntitle: front matter\n---\n# Title\n\nOne *em* and **bold**.\n\n- item\n\nline  \nbreak\n")
-                                  << QString("Title\nOne em and bold.\nitem\nline\nbreak") << QStringList();
+        QTest::newRow("markdown")
+            << "c.md"
+            << QByteArray(
+                   "---\ntitle: front matter\n---\n# Title\n\nOne *em* and **bold**.\n\n- item\n\nline  \nbreak\n")
+            << QString("Title\nOne em and bold.\nitem\nline\nbreak") << QStringList();
     }
     void htmlAndMarkdown() {
         QFETCH(QString, name);
@@ -356,9 +366,10 @@ private slots:
     void localPicturesOnly() {
         Write(f.dir, "red.png", RedPng());
         Write(f.dir, "fake.png", "not a picture");
-        const QString html = Write(f.dir, "p.html",
-                                   "<html><body><p>a<img src='red.png'>b<img src='fake.png'>c<img src='/dev/zero'>"
-                                   "d<img src='http://example.invalid/x.png'>e<img src='nothere.png'></p></body></html>");
+        const QString html =
+            Write(f.dir, "p.html",
+                  "<html><body><p>a<img src='red.png'>b<img src='fake.png'>c<img src='/dev/zero'>"
+                  "d<img src='http://example.invalid/x.png'>e<img src='nothere.png'></p></body></html>");
         QTextDocument d;
         app::LoadDocument(d, html);
         QCOMPARE(d.toPlainText(), QString("a\uFFFCbcde"));
@@ -395,8 +406,8 @@ private slots:
         QTextDocument d;
         app::LoadDocument(d, book);
         const QString text = d.toPlainText();
-        for (const char* words : {"First Chapter", "Some emphasis and strong words.", "Second Chapter",
-                                  "The end of the book."})
+        for (const char* words :
+             {"First Chapter", "Some emphasis and strong words.", "Second Chapter", "The end of the book."})
             QVERIFY2(text.contains(words), qPrintable(text));
         for (const char* markup : {"<", ">", "**", "# ", "xmlns", "{", "title:", "Title Page"})
             QVERIFY2(!text.contains(markup), qPrintable(text));
@@ -428,18 +439,18 @@ private slots:
         QTest::addColumn<QByteArray>("rtf");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("pageStarts");
-        QTest::newRow("break after a paragraph mark") << QByteArray("{\\rtf1 one\\par\\page two\\par}") << "one\ntwo"
-                                                      << QStringList{"two"};
-        QTest::newRow("break in the last paragraph") << QByteArray("{\\rtf1 one\\page two}") << "one\ntwo"
-                                                     << QStringList{"two"};
+        QTest::newRow("break after a paragraph mark")
+            << QByteArray("{\\rtf1 one\\par\\page two\\par}") << "one\ntwo" << QStringList{"two"};
+        QTest::newRow("break in the last paragraph")
+            << QByteArray("{\\rtf1 one\\page two}") << "one\ntwo" << QStringList{"two"};
         QTest::newRow("pagebb ends with pard") << QByteArray("{\\rtf1\\pagebb one\\par\\pard two\\par}") << "one\ntwo"
                                                << QStringList{};  // the first block's break is dropped
-        QTest::newRow("pagebb of the last paragraph") << QByteArray("{\\rtf1 one\\par\\pagebb two}") << "one\ntwo"
-                                                      << QStringList{"two"};
-        QTest::newRow("a picture of another kind") << QByteArray("{\\rtf1 a{\\pict\\wmetafile8 0102ff}b}") << "ab"
-                                                   << QStringList{};
-        QTest::newRow("png blip that is no png") << QByteArray("{\\rtf1 a{\\pict\\pngblip 0102ff}b}") << "ab"
-                                                 << QStringList{};
+        QTest::newRow("pagebb of the last paragraph")
+            << QByteArray("{\\rtf1 one\\par\\pagebb two}") << "one\ntwo" << QStringList{"two"};
+        QTest::newRow("a picture of another kind")
+            << QByteArray("{\\rtf1 a{\\pict\\wmetafile8 0102ff}b}") << "ab" << QStringList{};
+        QTest::newRow("png blip that is no png")
+            << QByteArray("{\\rtf1 a{\\pict\\pngblip 0102ff}b}") << "ab" << QStringList{};
     }
     void rtfBreaks() {
         QFETCH(QByteArray, rtf);
@@ -459,8 +470,9 @@ private slots:
         QTest::newRow("numbers from 3") << QByteArray("\\pard\\ls1 a\\par\\pard\\ls1 b\\par\\pard c\\par")
                                         << "3.\ta\n4.\tb\nc";
         QTest::newRow("nested levels start again")
-            << QByteArray("\\pard\\ls2\\ilvl0 a\\par\\pard\\ls2\\ilvl1 b\\par\\pard\\ls2\\ilvl1 c\\par"
-                          "\\pard\\ls2\\ilvl0 d\\par\\pard\\ls2\\ilvl1 e\\par")
+            << QByteArray(
+                   "\\pard\\ls2\\ilvl0 a\\par\\pard\\ls2\\ilvl1 b\\par\\pard\\ls2\\ilvl1 c\\par"
+                   "\\pard\\ls2\\ilvl0 d\\par\\pard\\ls2\\ilvl1 e\\par")
             << "I.\ta\na.\tb\nb.\tc\nII.\td\na.\te";
         QTest::newRow("bullets") << QByteArray("\\pard\\ls3 x\\par\\pard\\ls3 y\\par") << "\u2022\tx\n\u2022\ty";
         QTest::newRow("drawn markers win") << QByteArray("{\\listtext\\pard 9.\\tab}\\pard\\ls1 a\\par") << "9.\ta";
@@ -469,13 +481,14 @@ private slots:
     void rtfListTable() {
         QFETCH(QByteArray, body);
         QFETCH(QString, text);
-        const QByteArray rtf = "{\\rtf1{\\*\\listtable"
-                               "{\\list{\\listlevel\\levelnfc0\\levelstartat3{\\leveltext\\'02\\'00.;}}\\listid10}"
-                               "{\\list{\\listlevel\\levelnfc1{\\leveltext\\'02\\'00.;}}{\\listlevel\\levelnfc4}\\listid20}"
-                               "{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}}\\listid30}}"
-                               "{\\*\\listoverridetable{\\listoverride\\listid10\\ls1}{\\listoverride\\listid20\\ls2}"
-                               "{\\listoverride\\listid30\\ls3}}" +
-                               body + "}";
+        const QByteArray rtf =
+            "{\\rtf1{\\*\\listtable"
+            "{\\list{\\listlevel\\levelnfc0\\levelstartat3{\\leveltext\\'02\\'00.;}}\\listid10}"
+            "{\\list{\\listlevel\\levelnfc1{\\leveltext\\'02\\'00.;}}{\\listlevel\\levelnfc4}\\listid20}"
+            "{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}}\\listid30}}"
+            "{\\*\\listoverridetable{\\listoverride\\listid10\\ls1}{\\listoverride\\listid20\\ls2}"
+            "{\\listoverride\\listid30\\ls3}}" +
+            body + "}";
         QTextDocument d;
         app::ReadRtf(rtf, d);
         QCOMPARE(d.toPlainText(), text);

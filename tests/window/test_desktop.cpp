@@ -21,9 +21,7 @@
 namespace {
 
 // The pixels of an icon at the tool bar's size.
-QImage Picture(const QIcon& icon) {
-    return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
-}
+QImage Picture(const QIcon& icon) { return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); }
 
 int OpaquePixels(const QImage& image) {
     int n = 0;

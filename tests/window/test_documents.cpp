@@ -1,9 +1,9 @@
 // Open, save, the RTF reader and writer, and the formatting commands.
+#include "WindowFixture.h"
 #include "documents/Documents.h"
 #include "documents/RtfReader.h"
 #include "documents/RtfWriter.h"
 #include "documents/TextDecoding.h"
-#include "WindowFixture.h"
 
 #include "TestSupport.h"
 
@@ -59,7 +59,8 @@ private slots:
         QTest::newRow("utf-8 bom, crlf") << QByteArray("\xEF\xBB\xBFx\r\ny\r\n") << QString("x\ny\n");
         QTest::newRow("utf-16le bom") << QByteArray("\xFF\xFEh\x00i\x00\r\x00", 8) << QString("hi\n");
         QTest::newRow("utf-16be bom") << QByteArray("\xFE\xFF\x04\x10", 4) << QString::fromUtf8("А");
-        QTest::newRow("windows-1251, cr") << QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2\rx") << QString::fromUtf8("Привет\nx");
+        QTest::newRow("windows-1251, cr")
+            << QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2\rx") << QString::fromUtf8("Привет\nx");
     }
     void plainTextDecoding() {
         QFETCH(QByteArray, bytes);
@@ -70,8 +71,8 @@ private slots:
     void rtfFixtures_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("text");
-        QTest::newRow("wordpad windows-1251") << "wordpad_cp1251.rtf"
-                                              << QString::fromUtf8("Привет, мир!\nЖирный текст");
+        QTest::newRow("wordpad windows-1251")
+            << "wordpad_cp1251.rtf" << QString::fromUtf8("Привет, мир!\nЖирный текст");
         QTest::newRow("unicode escapes") << "unicode_escapes.rtf"
                                          << QString::fromUtf8("Привет € EU ") + QChar(0xD83D) + QChar(0xDEFD) + ".";
         QTest::newRow("pandoc") << "pandoc_style.rtf"
@@ -83,9 +84,10 @@ private slots:
                                        "centred\nleft\nright\njustified";
         QTest::newRow("libreoffice writer")
             << "libreoffice_writer.rtf"
-            << QString::fromUtf8("Plain first paragraph.\nBold words and italic words and underlined words and struck "
-                                 "words.\nRed text and yellow background.\nTwenty points.\nCentred line.\nRight "
-                                 "line.\nПривет, мир! Съешь же ещё этих мягких французских булок.");
+            << QString::fromUtf8(
+                   "Plain first paragraph.\nBold words and italic words and underlined words and struck "
+                   "words.\nRed text and yellow background.\nTwenty points.\nCentred line.\nRight "
+                   "line.\nПривет, мир! Съешь же ещё этих мягких французских булок.");
     }
     void rtfFixtures() {
         QFETCH(QString, file);
@@ -148,9 +150,10 @@ private slots:
 
     void fontNamesInTheirCharacterSet() {
         QTextDocument d;
-        app::ReadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset204 \\'c0\\'f0\\'e8\\'e0\\'eb;}{\\f1 Next;}}"
-                     "\\f0 one {\\f1 two}}",
-                     d);
+        app::ReadRtf(
+            "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset204 \\'c0\\'f0\\'e8\\'e0\\'eb;}{\\f1 Next;}}"
+            "\\f0 one {\\f1 two}}",
+            d);
         QCOMPARE(FamilyOf(FormatAt(d, "one")), QString::fromUtf8("Ариал"));
         QCOMPARE(FamilyOf(FormatAt(d, "two")), QString("Next"));
     }
@@ -241,8 +244,8 @@ private slots:
             QCOMPARE(b.fontStrikeOut(), a.fontStrikeOut());
             QCOMPARE(b.fontPointSize(), a.fontPointSize());
             QCOMPARE(FamilyOf(b), FamilyOf(a));
-            QCOMPARE(b.foreground().color(), a.hasProperty(QTextFormat::ForegroundBrush) ? a.foreground().color()
-                                                                                       : b.foreground().color());
+            QCOMPARE(b.foreground().color(),
+                     a.hasProperty(QTextFormat::ForegroundBrush) ? a.foreground().color() : b.foreground().color());
             QCOMPARE(b.hasProperty(QTextFormat::BackgroundBrush), a.hasProperty(QTextFormat::BackgroundBrush));
         }
         QCOMPARE(FormatAt(back, "shaded").background().color(), QColor(10, 200, 20));
@@ -266,7 +269,8 @@ private slots:
         app::SaveDocument(source, path, true);
         QProcess process;
         process.setEnvironment(QProcess::systemEnvironment() << "HOME=" + f.dir.path());
-        process.start(soffice, {"--headless", "--convert-to", "txt:Text (encoded):UTF8", "--outdir", f.dir.path(), path});
+        process.start(soffice,
+                      {"--headless", "--convert-to", "txt:Text (encoded):UTF8", "--outdir", f.dir.path(), path});
         QVERIFY(process.waitForFinished(120000));
         QFile text(f.dir.filePath("ours.txt"));
         QVERIFY(text.open(QIODevice::ReadOnly));

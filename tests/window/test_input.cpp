@@ -13,14 +13,14 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -112,10 +112,9 @@ private slots:
         QTest::newRow("cut 4-byte sign") << emoji.chopped(1) << QString::fromUtf8("книга \uFFFD");
         // An 8-bit code page stays one, cut or not.
         QTest::newRow("cp1251") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2") << QString::fromUtf8("Привет");
-        QTest::newRow("ascii and one cp1251 word") << QByteArray("abc \xcf\xf0\xe8\xe2\xe5\xf2")
-                                                  << QString::fromUtf8("abc Привет");
-        QTest::newRow("invalid in the middle") << QByteArray("\xd0\xbc\xe8\xf0 \xd0")
-                                               << QString::fromUtf8("Рјир Р");
+        QTest::newRow("ascii and one cp1251 word")
+            << QByteArray("abc \xcf\xf0\xe8\xe2\xe5\xf2") << QString::fromUtf8("abc Привет");
+        QTest::newRow("invalid in the middle") << QByteArray("\xd0\xbc\xe8\xf0 \xd0") << QString::fromUtf8("Рјир Р");
     }
     void cutUtf8IsStillUtf8() {
         QFETCH(QByteArray, bytes);

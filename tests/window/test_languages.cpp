@@ -15,9 +15,7 @@ struct Row {
     QString ru, en;
 };
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
+QString U(const char* text) { return QString::fromUtf8(text); }
 
 std::vector<Row> Rows() {
     return {

@@ -2,6 +2,7 @@
 // page breaks, device sizes, the CBZ of the pages, and their place in the
 // settings window and batch mode. Every page is read back with giflib.
 #include "BatchMode.h"
+#include "WindowFixture.h"
 #include "documents/FileIO.h"
 #include "pages/Hyphenation.h"
 #include "pages/PageBook.h"
@@ -9,7 +10,6 @@
 #include "pages/PageEngine.h"
 #include "pages/PagePalette.h"
 #include "ui/Preferences.h"
-#include "WindowFixture.h"
 
 #include "TestSupport.h"
 
@@ -117,8 +117,9 @@ PageLook LookWith(const PageOptions& options) {
 QString Prose(int paragraphs) {
     QStringList text;
     for (int i = 1; i <= paragraphs; ++i)
-        text << QString::fromUtf8("Абзац %1: съешь же ещё этих мягких французских булок, да выпей чаю. "
-                                  "The quick brown fox jumps over the lazy dog.")
+        text << QString::fromUtf8(
+                    "Абзац %1: съешь же ещё этих мягких французских булок, да выпей чаю. "
+                    "The quick brown fox jumps over the lazy dog.")
                     .arg(i);
     return text.join('\n');
 }
@@ -140,7 +141,8 @@ std::vector<ZipEntry> ReadZip(const QString& path) {
         zip_stat_index(archive, zip_uint64_t(i), 0, &stat);
         ZipEntry entry{QString::fromUtf8(stat.name), std::vector<uint8_t>(size_t(stat.size)), stat.comp_method};
         zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
-        if (file == nullptr || zip_fread(file, entry.Bytes.data(), stat.size) != zip_int64_t(stat.size)) entry.Bytes.clear();
+        if (file == nullptr || zip_fread(file, entry.Bytes.data(), stat.size) != zip_int64_t(stat.size))
+            entry.Bytes.clear();
         if (file != nullptr) zip_fclose(file);
         entries.push_back(std::move(entry));
     }
@@ -235,7 +237,8 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<QList<int>>("levels");
         QTest::newRow("4") << 4 << QList<int>{0, 85, 170, 255};
-        QTest::newRow("16") << 16 << QList<int>{0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255};
+        QTest::newRow("16") << 16
+                            << QList<int>{0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255};
     }
     void evenGreys() {
         QFETCH(int, count);
@@ -384,12 +387,14 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("hyphenate");
         QTest::newRow("Russian, narrow")
-            << QString::fromUtf8("Государственное образование предполагает обязательное посещение занятий. "
-                                 "Достопримечательности многочисленных исторических городов.")
+            << QString::fromUtf8(
+                   "Государственное образование предполагает обязательное посещение занятий. "
+                   "Достопримечательности многочисленных исторических городов.")
             << 130 << true;
         QTest::newRow("English, narrow")
-            << QString("Extraordinary international responsibilities characterise contemporary "
-                       "administrations. Hyphenation demonstrates possibilities.")
+            << QString(
+                   "Extraordinary international responsibilities characterise contemporary "
+                   "administrations. Hyphenation demonstrates possibilities.")
             << 120 << true;
         QTest::newRow("mixed, formatted") << Prose(8) << 150 << true;
         QTest::newRow("off") << Prose(3) << 150 << false;
@@ -435,8 +440,9 @@ private slots:
                 const QTextLine line = layout->lineAt(i);
                 const int last = line.textStart() + line.textLength() - 1;
                 const QChar end = block.text().at(last);
-                QVERIFY2(!end.isLetter() || !block.text().at(last + 1).isLetter(),
-                         qPrintable("broken without a hyphen: " + block.text().mid(line.textStart(), line.textLength())));
+                QVERIFY2(
+                    !end.isLetter() || !block.text().at(last + 1).isLetter(),
+                    qPrintable("broken without a hyphen: " + block.text().mid(line.textStart(), line.textLength())));
                 if (end != kSoftHyphen && end != ' ') continue;
                 hyphenLines += end == kSoftHyphen;
                 const int top = int(box.top() + line.y()), bottom = int(box.top() + line.y() + line.height());
@@ -465,7 +471,7 @@ private slots:
     }
 
     void pageBreaks_data() {
-        QTest::addColumn<QList<int>>("policies");  // per block: PageBreak_AlwaysBefore 1, PageBreak_AlwaysAfter 16
+        QTest::addColumn<QList<int>>("policies");     // per block: PageBreak_AlwaysBefore 1, PageBreak_AlwaysAfter 16
         QTest::addColumn<QList<int>>("firstBlocks");  // the block each page starts with
         QTest::newRow("none") << QList<int>{0, 0, 0, 0} << QList<int>{0};
         QTest::newRow("before the second") << QList<int>{0, 1, 0, 0} << QList<int>{0, 1};
@@ -510,28 +516,33 @@ private slots:
         QTest::addColumn<int>("flags");  // 1 crisp, 2 hyphenate, 4 cbz
         const QSize qvga(240, 320);
         QTest::newRow("defaults") << QStringList{"a.txt"} << "" << qvga << 0 << 0 << 100 << 0;
-        QTest::newRow("eink6") << QStringList{"a.txt", "--size", "eink6"} << "" << QSize(600, 800) << 0 << 0 << 100 << 0;
-        QTest::newRow("qvga-landscape") << QStringList{"--size", "qvga-landscape", "a.txt"} << "" << QSize(320, 240) << 0
-                                        << 0 << 100 << 0;
-        QTest::newRow("eink6-hd") << QStringList{"a.txt", "--size", "eink6-hd"} << "" << QSize(758, 1024) << 0 << 0 << 100 << 0;
-        QTest::newRow("numbers still") << QStringList{"a.txt", "--size", "300x400"} << "" << QSize(300, 400) << 0 << 0 << 100 << 0;
-        QTest::newRow("all options")
-            << QStringList{"a.txt", "--palette", "gray16", "--crisp", "--margin", "12", "--spacing", "150", "--hyphenate", "--cbz"}
-            << "" << qvga << int(PagePalette::Gray16) << 12 << 150 << 7;
-        QTest::newRow("bw") << QStringList{"a.txt", "--palette", "bw"} << "" << qvga << int(PagePalette::BlackWhite) << 0 << 100 << 0;
-        QTest::newRow("gray4") << QStringList{"a.txt", "--palette", "gray4"} << "" << qvga << int(PagePalette::Gray4) << 0 << 100 << 0;
-        QTest::newRow("unknown size") << QStringList{"a.txt", "--size", "kindle"} << "invalid page size 'kindle'" << qvga
-                                      << 0 << 0 << 100 << 0;
-        QTest::newRow("unknown palette") << QStringList{"a.txt", "--palette", "gray8"} << "invalid palette 'gray8'" << qvga
-                                         << 0 << 0 << 100 << 0;
-        QTest::newRow("palette without a value") << QStringList{"a.txt", "--palette"} << "--palette needs a value" << qvga << 0
-                                                 << 0 << 100 << 0;
+        QTest::newRow("eink6") << QStringList{"a.txt", "--size", "eink6"} << "" << QSize(600, 800) << 0 << 0 << 100
+                               << 0;
+        QTest::newRow("qvga-landscape") << QStringList{"--size", "qvga-landscape", "a.txt"} << "" << QSize(320, 240)
+                                        << 0 << 0 << 100 << 0;
+        QTest::newRow("eink6-hd") << QStringList{"a.txt", "--size", "eink6-hd"} << "" << QSize(758, 1024) << 0 << 0
+                                  << 100 << 0;
+        QTest::newRow("numbers still") << QStringList{"a.txt", "--size", "300x400"} << "" << QSize(300, 400) << 0 << 0
+                                       << 100 << 0;
+        QTest::newRow("all options") << QStringList{"a.txt", "--palette", "gray16", "--crisp",     "--margin",
+                                                    "12",    "--spacing", "150",    "--hyphenate", "--cbz"}
+                                     << "" << qvga << int(PagePalette::Gray16) << 12 << 150 << 7;
+        QTest::newRow("bw") << QStringList{"a.txt", "--palette", "bw"} << "" << qvga << int(PagePalette::BlackWhite)
+                            << 0 << 100 << 0;
+        QTest::newRow("gray4") << QStringList{"a.txt", "--palette", "gray4"} << "" << qvga << int(PagePalette::Gray4)
+                               << 0 << 100 << 0;
+        QTest::newRow("unknown size") << QStringList{"a.txt", "--size", "kindle"} << "invalid page size 'kindle'"
+                                      << qvga << 0 << 0 << 100 << 0;
+        QTest::newRow("unknown palette") << QStringList{"a.txt", "--palette", "gray8"} << "invalid palette 'gray8'"
+                                         << qvga << 0 << 0 << 100 << 0;
+        QTest::newRow("palette without a value")
+            << QStringList{"a.txt", "--palette"} << "--palette needs a value" << qvga << 0 << 0 << 100 << 0;
         QTest::newRow("negative margin") << QStringList{"a.txt", "--margin", "-3"} << "invalid margin '-3'" << qvga << 0
                                          << 0 << 100 << 0;
-        QTest::newRow("margin not a number") << QStringList{"a.txt", "--margin", "5px"} << "invalid margin '5px'" << qvga
-                                             << 0 << 0 << 100 << 0;
-        QTest::newRow("spacing too small") << QStringList{"a.txt", "--spacing", "10"} << "invalid line spacing '10'"
-                                           << qvga << 0 << 0 << 100 << 0;
+        QTest::newRow("margin not a number")
+            << QStringList{"a.txt", "--margin", "5px"} << "invalid margin '5px'" << qvga << 0 << 0 << 100 << 0;
+        QTest::newRow("spacing too small")
+            << QStringList{"a.txt", "--spacing", "10"} << "invalid line spacing '10'" << qvga << 0 << 0 << 100 << 0;
     }
     void batchOptions() {
         QFETCH(QStringList, arguments);
@@ -557,10 +568,13 @@ private slots:
         QTest::addColumn<int>("paragraphs");
         QTest::addColumn<QString>("series");
         QTest::addColumn<QString>("bookName");
-        QTest::newRow("one page") << 1 << "one" << "one.cbz";
-        QTest::newRow("several pages") << 25 << "several" << "several.cbz";
+        QTest::newRow("one page") << 1 << "one"
+                                  << "one.cbz";
+        QTest::newRow("several pages") << 25 << "several"
+                                       << "several.cbz";
         QTest::newRow("Russian series name") << 12 << QString::fromUtf8("книга") << QString::fromUtf8("книга.cbz");
-        QTest::newRow("no series name") << 12 << "" << "pages.cbz";
+        QTest::newRow("no series name") << 12 << ""
+                                        << "pages.cbz";
     }
     void book() {
         QFETCH(int, paragraphs);
@@ -656,8 +670,9 @@ private slots:
         QVERIFY(!QString::fromUtf8(app::ReadFileBytes(f.dir.filePath("saved.txt"))).contains(kSoftHyphen));
         QVERIFY(QString::fromUtf8(app::ReadFileBytes(f.dir.filePath("saved.txt"))).contains("Абзац 30"));
 
-        QCOMPARE(f.ReadConfig(), QString("[config]\r\n%1\r\n%2\r\nlook\r\n%3\r\n")
-                                     .arg(size->Width).arg(size->Height).arg(folder).toUtf8());
+        QCOMPARE(
+            f.ReadConfig(),
+            QString("[config]\r\n%1\r\n%2\r\nlook\r\n%3\r\n").arg(size->Width).arg(size->Height).arg(folder).toUtf8());
         const QSettings preferences(PreferencesPath(), QSettings::IniFormat);
         QVERIFY(PreferencesPath().startsWith(f.dir.path()));
         QCOMPARE(preferences.value("page/size").toString(), device);

@@ -11,9 +11,7 @@
 namespace {
 
 // Real key presses to the window that has the focus.
-bool PressKeys(const QString& keys) {
-    return QProcess::execute("xdotool", {"key", "--clearmodifiers", keys}) == 0;
-}
+bool PressKeys(const QString& keys) { return QProcess::execute("xdotool", {"key", "--clearmodifiers", keys}) == 0; }
 
 }  // namespace
 

@@ -11,9 +11,7 @@ class WindowTests : public QObject {
     Q_OBJECT
     WindowFixture f;
 
-    QStringList PageFiles(const QString& folder) {
-        return QDir(folder).entryList({"*.gif"}, QDir::Files, QDir::Name);
-    }
+    QStringList PageFiles(const QString& folder) { return QDir(folder).entryList({"*.gif"}, QDir::Files, QDir::Name); }
     void SetText(int lines) {
         QStringList text;
         for (int i = 1; i <= lines; ++i) text << QString("Line %1 of a text that converts to pages.").arg(i);
@@ -33,11 +31,28 @@ private slots:
         QVERIFY(Form1->Frameless());
         QCOMPARE(Form1->size(), QSize(606, 435));
         QCOMPARE(Form1->AdvDockPanel1->height(), 41);
-        for (const char* name : {"AdvDockPanel1", "AdvToolBar1", "AdvToolBar2", "AdvToolBar3", "AdvGlowButton8",
-                                 "AdvGlowButton9", "AdvGlowButton12", "AdvGlowButton7", "AdvFontSelector1",
-                                 "AdvOfficeFontSizeSelector1", "AdvGlowButton2", "AdvGlowButton3", "AdvGlowButton1",
-                                 "AdvGlowButton5", "AdvGlowButton6", "AdvGlowButton4", "AdvOfficeColorSelector1",
-                                 "AdvOfficeColorSelector2", "AdvGlowButton11", "RichEdit1", "AdvToolBarSeparator1", "AdvToolBarSeparator2",
+        for (const char* name : {"AdvDockPanel1",
+                                 "AdvToolBar1",
+                                 "AdvToolBar2",
+                                 "AdvToolBar3",
+                                 "AdvGlowButton8",
+                                 "AdvGlowButton9",
+                                 "AdvGlowButton12",
+                                 "AdvGlowButton7",
+                                 "AdvFontSelector1",
+                                 "AdvOfficeFontSizeSelector1",
+                                 "AdvGlowButton2",
+                                 "AdvGlowButton3",
+                                 "AdvGlowButton1",
+                                 "AdvGlowButton5",
+                                 "AdvGlowButton6",
+                                 "AdvGlowButton4",
+                                 "AdvOfficeColorSelector1",
+                                 "AdvOfficeColorSelector2",
+                                 "AdvGlowButton11",
+                                 "RichEdit1",
+                                 "AdvToolBarSeparator1",
+                                 "AdvToolBarSeparator2",
                                  "AdvToolBarSeparator3"})
             QVERIFY2(Form1->findChild<QObject*>(name) != nullptr, name);
         QCOMPARE(Form1->AdvToolBar2->windowTitle(), QString("Untitled"));
@@ -78,8 +93,9 @@ private slots:
         const QPoint grip(595, 20);  // right of the third tool bar
         QVERIFY(dock->childAt(grip) == nullptr);
         QTest::mousePress(dock, Qt::LeftButton, Qt::NoModifier, grip);
-        QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(30, 40)), QPointF(dock->mapToGlobal(grip + QPoint(30, 40))),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(30, 40)),
+                         QPointF(dock->mapToGlobal(grip + QPoint(30, 40))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(dock, &move);
         QTest::mouseRelease(dock, Qt::LeftButton, Qt::NoModifier, grip + QPoint(30, 40));
         QCOMPARE(Form1->pos(), before + QPoint(30, 40));
@@ -127,9 +143,10 @@ private slots:
         QVERIFY(!Form2->Memo1->isVisible());
         QCOMPARE(Form2->Memo1->toPlainText(), QString("[config]"));
         // Keyboard order.
-        QWidget* order[] = {Form2->RadioButton1, Form2->RadioButton2, Form2->RadioButton3,
-                            Form2->AdvDirectoryEdit1->Edit(), Form2->AdvSpinEdit1, Form2->AdvSpinEdit2,
-                            Form2->Edit1, Form2->AdvGlowButton2, Form2->AdvGlowButton1, Form2->AdvSpinEdit3};
+        QWidget* order[] = {
+            Form2->RadioButton1,   Form2->RadioButton2, Form2->RadioButton3, Form2->AdvDirectoryEdit1->Edit(),
+            Form2->AdvSpinEdit1,   Form2->AdvSpinEdit2, Form2->Edit1,        Form2->AdvGlowButton2,
+            Form2->AdvGlowButton1, Form2->AdvSpinEdit3};
         for (size_t i = 0; i + 1 < std::size(order); ++i) {
             QWidget* next = order[i]->nextInFocusChain();
             while (next != nullptr && (next->focusPolicy() == Qt::NoFocus || order[i]->isAncestorOf(next)))
@@ -147,20 +164,30 @@ private slots:
         QTest::addColumn<QString>("series");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("error");
-        QTest::newRow("missing file") << QByteArray() << 1 << 0 << 0 << "kept" << "kept"
+        QTest::newRow("missing file") << QByteArray() << 1 << 0 << 0 << "kept"
+                                      << "kept"
                                       << "Cannot open file \"%1\". No such file or directory";
-        QTest::newRow("header only") << QByteArray("[config]\r\n") << 1 << 0 << 0 << "" << "" << "";
+        QTest::newRow("header only") << QByteArray("[config]\r\n") << 1 << 0 << 0 << ""
+                                     << ""
+                                     << "";
         QTest::newRow("b") << QByteArray("[config]\r\nb\r\n\r\nbook\r\n/tmp/p\r\n") << 2 << 0 << 0 << "book"
-                           << "/tmp/p" << "";
+                           << "/tmp/p"
+                           << "";
         QTest::newRow("custom") << QByteArray("[config]\r\n300\r\n400\r\nx\r\n/f\r\n") << 3 << 300 << 400 << "x"
-                                << "/f" << "";
+                                << "/f"
+                                << "";
         QTest::newRow("a with line 2") << QByteArray("[config]\r\na\r\n5\r\nname\r\n/f\r\n") << 3 << 0 << 0 << "kept"
-                                       << "kept" << "'a' is not a valid integer value";
-        QTest::newRow("not a number") << QByteArray("[config]\r\n12\r\nabc\r\nname\r\n/f\r\n") << 3 << 12 << 0
-                                      << "kept" << "kept" << "'abc' is not a valid integer value";
+                                       << "kept"
+                                       << "'a' is not a valid integer value";
+        QTest::newRow("not a number") << QByteArray("[config]\r\n12\r\nabc\r\nname\r\n/f\r\n") << 3 << 12 << 0 << "kept"
+                                      << "kept"
+                                      << "'abc' is not a valid integer value";
         QTest::newRow("windows-1251 line") << QByteArray("[config]\r\na\r\n\r\n\xEA\xED\xE8\xE3\xE0\r\n/f\r\n") << 1
-                                           << 0 << 0 << QString::fromUtf8("книга") << "/f" << "";
-        QTest::newRow("LF only, short") << QByteArray("[config]\nb\n") << 2 << 0 << 0 << "" << "" << "";
+                                           << 0 << 0 << QString::fromUtf8("книга") << "/f"
+                                           << "";
+        QTest::newRow("LF only, short") << QByteArray("[config]\nb\n") << 2 << 0 << 0 << ""
+                                        << ""
+                                        << "";
     }
 
     void formShow() {
@@ -270,7 +297,8 @@ private slots:
         QVERIFY2(first.size() >= 5, qPrintable(first.join(',')));
         QCOMPARE(first.front(), QString("long1600.gif"));
         for (int i = 0; i + 2 < first.size(); ++i)
-            QVERIFY(!FilesIdentical((folder + '/' + first[i]).toStdString(), (folder + '/' + first[i + 1]).toStdString()));
+            QVERIFY(
+                !FilesIdentical((folder + '/' + first[i]).toStdString(), (folder + '/' + first[i + 1]).toStdString()));
         QVERIFY(FilesIdentical((folder + '/' + first[first.size() - 2]).toStdString(),
                                (folder + '/' + first.back()).toStdString()));
         // A second conversion goes on numbering, from the start-up look again.

@@ -65,8 +65,7 @@ std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileN
     }
 }
 
-void SaveDocument(const QTextDocument& document, const QString& fileName, bool rtf,
-                  std::optional<QColor> background) {
+void SaveDocument(const QTextDocument& document, const QString& fileName, bool rtf, std::optional<QColor> background) {
     // Plain text keeps the editor's line separators as line ends.
     QString plain = document.toPlainText();
     plain.replace(QChar::LineSeparator, '\n');

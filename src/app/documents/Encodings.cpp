@@ -18,15 +18,15 @@ struct Alias {
 };
 
 constexpr std::array kAliases = {
-    Alias{"utf-8", "UTF-8"},         Alias{"utf8", "UTF-8"},          Alias{"utf-16", "UTF-16"},
-    Alias{"utf-16le", "UTF-16LE"},   Alias{"utf-16be", "UTF-16BE"},   Alias{"windows-1251", "CP1251"},
-    Alias{"cp1251", "CP1251"},       Alias{"koi8-r", "KOI8-R"},       Alias{"koi8r", "KOI8-R"},
-    Alias{"cp866", "CP866"},         Alias{"ibm866", "CP866"},        Alias{"dos-866", "CP866"},
+    Alias{"utf-8", "UTF-8"},       Alias{"utf8", "UTF-8"},        Alias{"utf-16", "UTF-16"},
+    Alias{"utf-16le", "UTF-16LE"}, Alias{"utf-16be", "UTF-16BE"}, Alias{"windows-1251", "CP1251"},
+    Alias{"cp1251", "CP1251"},     Alias{"koi8-r", "KOI8-R"},     Alias{"koi8r", "KOI8-R"},
+    Alias{"cp866", "CP866"},       Alias{"ibm866", "CP866"},      Alias{"dos-866", "CP866"},
 };
 
 // Per-mille frequency of the lowercase Russian letters in prose, а to я.
-constexpr std::array<int, 32> kLetterWeight = {80, 16, 45, 17, 30, 85, 9,  16, 74, 12, 35, 44, 32, 67, 110, 28,
-                                               47, 55, 63, 26, 3,  10, 5,  14, 7,  4,  1,  19, 17, 3,  6,   20};
+constexpr std::array<int, 32> kLetterWeight = {80, 16, 45, 17, 30, 85, 9, 16, 74, 12, 35, 44, 32, 67, 110, 28,
+                                               47, 55, 63, 26, 3,  10, 5, 14, 7,  4,  1,  19, 17, 3,  6,   20};
 constexpr int kPenalty = 50;
 
 bool IsCyrillicLower(QChar c) { return (c >= QChar(0x0430) && c <= QChar(0x044F)) || c == QChar(0x0451); }

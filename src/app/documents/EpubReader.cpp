@@ -17,7 +17,9 @@ namespace app {
 
 namespace {
 
-[[noreturn]] void Refuse(const QString& what) { throw platform::EConvertError(("not an EPUB book: " + what).toStdString()); }
+[[noreturn]] void Refuse(const QString& what) {
+    throw platform::EConvertError(("not an EPUB book: " + what).toStdString());
+}
 
 QString FolderOf(const QString& path) {
     const qsizetype slash = path.lastIndexOf('/');
@@ -30,15 +32,14 @@ QString Resolve(const QString& folder, const QString& href) {
     const QString target = QUrl::fromPercentEncoding(href.section('#', 0, 0).toUtf8());
     if (target.isEmpty() || QUrl(href).scheme().size() > 1) return QString();
     const QString path = QDir::cleanPath(target.startsWith('/') ? target.mid(1)
-                                         : folder.isEmpty()      ? target
-                                                                 : folder + "/" + target);
+                                         : folder.isEmpty()     ? target
+                                                                : folder + "/" + target);
     if (path.startsWith("..") || path.startsWith('/')) return QString();
     return path;
 }
 
 void CheckXml(const QXmlStreamReader& xml, const QString& file) {
-    if (xml.hasError())
-        Refuse(QStringLiteral("%1: %2 (line %3)").arg(file, xml.errorString()).arg(xml.lineNumber()));
+    if (xml.hasError()) Refuse(QStringLiteral("%1: %2 (line %3)").arg(file, xml.errorString()).arg(xml.lineNumber()));
 }
 
 QString PackagePath(const ZipArchive& archive) {
@@ -65,8 +66,10 @@ QStringList SpineOf(const ZipArchive& archive, const QString& package) {
         xml.readNext();
         if (!xml.isStartElement()) continue;
         const QXmlStreamAttributes a = xml.attributes();
-        if (xml.name() == u"item") manifest.insert(a.value("id").toString(), a.value("href").toString());
-        else if (xml.name() == u"itemref") order << a.value("idref").toString();
+        if (xml.name() == u"item")
+            manifest.insert(a.value("id").toString(), a.value("href").toString());
+        else if (xml.name() == u"itemref")
+            order << a.value("idref").toString();
     }
     CheckXml(xml, package);
     QStringList spine;
@@ -92,21 +95,22 @@ struct Book {
 };
 
 void AddDocument(const ZipArchive& archive, const QString& path, Book& book) {
-    static const QRegularExpression styles(QStringLiteral(R"(<style\b[^>]*>(.*?)</style>)"),
-                                           QRegularExpression::CaseInsensitiveOption |
-                                               QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression links(QStringLiteral(R"(<link\b[^>]*>)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression styles(
+        QStringLiteral(R"(<style\b[^>]*>(.*?)</style>)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression links(QStringLiteral(R"(<link\b[^>]*>)"),
+                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression href(QStringLiteral(R"(\shref\s*=\s*["']([^"']*)["'])"),
                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression body(QStringLiteral(R"(<body\b[^>]*>(.*)</body>)"),
-                                         QRegularExpression::CaseInsensitiveOption |
-                                             QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression scripts(QStringLiteral(R"(<script\b.*?</script>)"),
-                                            QRegularExpression::CaseInsensitiveOption |
-                                                QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression hiddenNav(QStringLiteral(R"(<nav\b[^>]*\shidden\b[^>]*>.*?</nav>)"),
-                                              QRegularExpression::CaseInsensitiveOption |
-                                                  QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression body(
+        QStringLiteral(R"(<body\b[^>]*>(.*)</body>)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression scripts(
+        QStringLiteral(R"(<script\b.*?</script>)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression hiddenNav(
+        QStringLiteral(R"(<nav\b[^>]*\shidden\b[^>]*>.*?</nav>)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const QString text = DecodeMarkup(archive.Read(path));
     const QString folder = FolderOf(path);
     const qsizetype bodyStart = text.indexOf(QRegularExpression("<body\\b", QRegularExpression::CaseInsensitiveOption));
@@ -143,8 +147,8 @@ void ReadEpub(const QByteArray& bytes, QTextDocument& document) {
     const ZipArchive archive(bytes);
     Book book;
     for (const QString& path : SpineOf(archive, PackagePath(archive))) AddDocument(archive, path, book);
-    document.setHtml(PageBreaksForEditor("<html><head><style>" + book.css + "</style></head><body>" + book.body +
-                                         "</body></html>"));
+    document.setHtml(
+        PageBreaksForEditor("<html><head><style>" + book.css + "</style></head><body>" + book.body + "</body></html>"));
     ResolvePictures(document, [&](const QString& name) {
         try {
             return archive.Contains(name) ? archive.Read(name) : QByteArray();

@@ -70,9 +70,12 @@ public:
         html_ = "<html><body>";
         while (!xml_.atEnd()) {
             xml_.readNext();
-            if (xml_.isStartElement() && xml_.name() == u"description") Description();
-            else if (xml_.isStartElement() && xml_.name() == u"body") Body();
-            else if (xml_.isStartElement() && xml_.name() == u"binary") xml_.skipCurrentElement();
+            if (xml_.isStartElement() && xml_.name() == u"description")
+                Description();
+            else if (xml_.isStartElement() && xml_.name() == u"body")
+                Body();
+            else if (xml_.isStartElement() && xml_.name() == u"binary")
+                xml_.skipCurrentElement();
         }
         html_ += "</body></html>";
         return html_;
@@ -101,10 +104,14 @@ private:
                 continue;
             }
             while (xml_.readNextStartElement()) {
-                if (xml_.name() == u"book-title") title = xml_.readElementText(QXmlStreamReader::IncludeChildElements);
-                else if (xml_.name() == u"author") authors << AuthorName();
-                else if (xml_.name() == u"coverpage") cover = CoverHref();
-                else xml_.skipCurrentElement();
+                if (xml_.name() == u"book-title")
+                    title = xml_.readElementText(QXmlStreamReader::IncludeChildElements);
+                else if (xml_.name() == u"author")
+                    authors << AuthorName();
+                else if (xml_.name() == u"coverpage")
+                    cover = CoverHref();
+                else
+                    xml_.skipCurrentElement();
             }
         }
         if (!cover.isEmpty()) html_ += "<p align=\"center\"><img src=\"" + cover.toHtmlEscaped() + "\"></p>";
@@ -119,7 +126,8 @@ private:
             if (xml_.name() == u"first-name" || xml_.name() == u"middle-name" || xml_.name() == u"last-name" ||
                 xml_.name() == u"nickname")
                 parts << xml_.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-            else xml_.skipCurrentElement();
+            else
+                xml_.skipCurrentElement();
         }
         parts.removeAll(QString());
         return parts.join(' ');
@@ -191,8 +199,10 @@ private:
         while (xml_.readNextStartElement()) {
             if (!first) html_ += "<br>";
             first = false;
-            if (xml_.name() == u"p") Inline();
-            else xml_.skipCurrentElement();
+            if (xml_.name() == u"p")
+                Inline();
+            else
+                xml_.skipCurrentElement();
         }
         Close(tag);
     }
@@ -278,16 +288,23 @@ private:
             } else if (xml_.isStartElement()) {
                 const QStringView name = xml_.name();
                 QString open, close;
-                if (name == u"emphasis") open = "<i>", close = "</i>";
-                else if (name == u"strong") open = "<b>", close = "</b>";
-                else if (name == u"strikethrough") open = "<s>", close = "</s>";
-                else if (name == u"sub") open = "<sub>", close = "</sub>";
-                else if (name == u"sup") open = "<sup>", close = "</sup>";
-                else if (name == u"code") open = "<code>", close = "</code>";
+                if (name == u"emphasis")
+                    open = "<i>", close = "</i>";
+                else if (name == u"strong")
+                    open = "<b>", close = "</b>";
+                else if (name == u"strikethrough")
+                    open = "<s>", close = "</s>";
+                else if (name == u"sub")
+                    open = "<sub>", close = "</sub>";
+                else if (name == u"sup")
+                    open = "<sup>", close = "</sup>";
+                else if (name == u"code")
+                    open = "<code>", close = "</code>";
                 else if (name == u"image") {
                     const QString image = ImageName(xml_.attributes());
                     if (!image.isEmpty()) open = "<img src=\"" + image.toHtmlEscaped() + "\">";
-                } else if (name == u"a" && xml_.attributes().value("type") == u"note") open = "<sup>", close = "</sup>";
+                } else if (name == u"a" && xml_.attributes().value("type") == u"note")
+                    open = "<sup>", close = "</sup>";
                 html_ += open;
                 closers << close;
                 ++depth;
@@ -307,9 +324,7 @@ private:
 
 }  // namespace
 
-bool LooksLikeFb2(const QByteArray& bytes) {
-    return bytes.left(4096).contains("<FictionBook");
-}
+bool LooksLikeFb2(const QByteArray& bytes) { return bytes.left(4096).contains("<FictionBook"); }
 
 void ReadFb2(const QByteArray& bytes, QTextDocument& document) {
     const QHash<QString, QByteArray> binaries = CheckAndCollectBinaries(bytes);

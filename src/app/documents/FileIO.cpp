@@ -5,10 +5,10 @@
 
 #include <QSaveFile>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace app {
 
@@ -34,8 +34,10 @@ QByteArray ReadFileBytes(const QString& fileName) {
     struct stat status {};
     if (::fstat(fd, &status) != 0) throw platform::OpenFileError(fileName.toStdString(), errno);
     if (S_ISDIR(status.st_mode)) throw platform::OpenFileError(fileName.toStdString(), EISDIR);
-    if (!S_ISREG(status.st_mode)) throw NotReadable(fileName, "It is not a regular file (a FIFO, a device or a socket)");
-    if (status.st_size > kMaxFileBytes) throw NotReadable(fileName, "It is larger than 256 MB, the most a file may have");
+    if (!S_ISREG(status.st_mode))
+        throw NotReadable(fileName, "It is not a regular file (a FIFO, a device or a socket)");
+    if (status.st_size > kMaxFileBytes)
+        throw NotReadable(fileName, "It is larger than 256 MB, the most a file may have");
     // The size when opened, in one block; a file that grows meanwhile is cut there.
     QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
     qsizetype done = 0;
@@ -53,7 +55,8 @@ QByteArray ReadFileBytes(const QString& fileName) {
 void WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
     QSaveFile file(fileName);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) throw platform::CreateFileError(fileName.toStdString(), errno ? errno : EACCES);
+    if (!file.open(QIODevice::WriteOnly))
+        throw platform::CreateFileError(fileName.toStdString(), errno ? errno : EACCES);
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw platform::CreateFileError(fileName.toStdString(), errno ? errno : EIO);
 }

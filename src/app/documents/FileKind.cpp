@@ -26,9 +26,7 @@ bool Starts(const QByteArray& head, const char (&signature)[N]) {
     return StartsWith(head, signature, qsizetype(N - 1));
 }
 
-bool HasUtf16Mark(const QByteArray& head) {
-    return Starts(head, "\xFF\xFE") || Starts(head, "\xFE\xFF");
-}
+bool HasUtf16Mark(const QByteArray& head) { return Starts(head, "\xFF\xFE") || Starts(head, "\xFE\xFF"); }
 
 // Text has no NUL bytes (UTF-16 announces itself with its mark) and few
 // control characters other than the line, tab, page and escape ones.
@@ -82,7 +80,6 @@ const ContentRule kRules[] = {
 };
 
 constexpr qsizetype kHeadSize = 8192;
-
 
 }  // namespace
 

@@ -63,8 +63,9 @@ QString DecodeMarkup(const QByteArray& bytes) {
 }
 
 QString PageBreaksForEditor(QString text) {
-    static const QRegularExpression modern(QStringLiteral(R"((?<![\w-])break-(before|after)\s*:\s*(?:page|left|right|recto|verso|always))"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression modern(
+        QStringLiteral(R"((?<![\w-])break-(before|after)\s*:\s*(?:page|left|right|recto|verso|always))"),
+        QRegularExpression::CaseInsensitiveOption);
     return text.replace(modern, QStringLiteral("page-break-\\1:always"));
 }
 
@@ -112,8 +113,7 @@ void ReadHtml(const QByteArray& bytes, QTextDocument& document, const QString& f
     ResolvePictures(document, PicturesNextTo(folder));
 }
 
-void ReadMarkdown(const QByteArray& bytes, QTextDocument& document, const QString& folder,
-                  const QString& encoding) {
+void ReadMarkdown(const QByteArray& bytes, QTextDocument& document, const QString& folder, const QString& encoding) {
     QString text = encoding.isEmpty() ? DecodePlainText(bytes) : DecodeWithEncoding(bytes, encoding);
     text.replace("\r\n", "\n");
     // Front matter (pandoc's, a static site's) is data about the text, not text.

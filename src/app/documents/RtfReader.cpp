@@ -19,14 +19,25 @@ namespace app {
 
 namespace {
 
-constexpr int kMaxDepth = 400;  // deeper groups share their parent's state
+constexpr int kMaxDepth = 400;                              // deeper groups share their parent's state
 constexpr qsizetype kMaxPictureHex = qsizetype(128) << 20;  // a picture of at most 64 MB
 
-enum class Destination { Text, Skip, FontTable, ColorTable, Background, ShapeName, ShapeValue, Picture, ListTable, ListOverrides };
+enum class Destination {
+    Text,
+    Skip,
+    FontTable,
+    ColorTable,
+    Background,
+    ShapeName,
+    ShapeValue,
+    Picture,
+    ListTable,
+    ListOverrides
+};
 
 struct Font {
     QString name;
-    int codePage = 0;  // 0: the document's
+    int codePage = 0;     // 0: the document's
     bool symbol = false;  // a symbol font: its bullets are not the code page's letters
 };
 
@@ -38,7 +49,7 @@ struct State {
     int foreground = 0, background = 0;  // colour table indexes; 0 automatic
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignAbsolute;
     int unicodeSkip = 1;
-    bool pageBreakBefore = false;  // \pagebb
+    bool pageBreakBefore = false;      // \pagebb
     int listStyle = 0, listLevel = 0;  // \lsN, \ilvlN: 0 is no list
 };
 
@@ -49,9 +60,9 @@ struct ListLevel {
 };
 
 QString Roman(int n) {
-    static const std::pair<int, const char*> digits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
-                                                         {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
-                                                         {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"}, {1, "i"}};
+    static const std::pair<int, const char*> digits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                                                         {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
+                                                         {5, "v"},    {4, "iv"},   {1, "i"}};
     QString out;
     for (const auto& [value, text] : digits)
         for (; n >= value && out.size() < 40; n -= value) out += text;
@@ -73,10 +84,10 @@ QString ListMarker(const ListLevel& level, int n) {
 
 // Code page of a font character set.
 int CodePageOfCharset(int charset) {
-    static const std::map<int, int> table = {{0, 0},     {1, 0},     {2, 1252},  {77, 10000}, {128, 932},
-                                             {129, 949}, {134, 936}, {136, 950}, {161, 1253}, {162, 1254},
+    static const std::map<int, int> table = {{0, 0},      {1, 0},      {2, 1252},   {77, 10000}, {128, 932},
+                                             {129, 949},  {134, 936},  {136, 950},  {161, 1253}, {162, 1254},
                                              {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251},
-                                             {222, 874}, {238, 1250}, {255, 437}};
+                                             {222, 874},  {238, 1250}, {255, 437}};
     auto it = table.find(charset);
     return it == table.end() ? 0 : it->second;
 }
@@ -92,13 +103,28 @@ const std::map<std::string, Destination>& KnownDestinations() {
                                                 // Word's picture wrapper: its \pict is the one to show, the
                                                 // \nonshppict beside it a fallback for old readers.
                                                 {"shppict", Destination::Text}};
-        for (const char* skipped :
-             {"stylesheet", "info", "object", "objdata", "themedata", "colorschememapping", "datastore",
-              "latentstyles", "rsidtbl", "generator", "xmlnstbl", "mmathPr",
-              "fldinst", "header", "footer", "headerl", "headerr", "headerf", "footerl", "footerr", "footerf",
-              "footnote", "annotation", "pn", "bkmkstart", "bkmkend", "author", "title",
-              "operator", "company", "filetbl", "revtbl", "userprops", "pgdsctbl", "nonshppict",
-              "blipuid", "fchars", "lchars", "docvar", "template", "xe", "tc", "txe", "field-instruction"})
+        for (const char* skipped : {"stylesheet", "info",
+                                    "object",     "objdata",
+                                    "themedata",  "colorschememapping",
+                                    "datastore",  "latentstyles",
+                                    "rsidtbl",    "generator",
+                                    "xmlnstbl",   "mmathPr",
+                                    "fldinst",    "header",
+                                    "footer",     "headerl",
+                                    "headerr",    "headerf",
+                                    "footerl",    "footerr",
+                                    "footerf",    "footnote",
+                                    "annotation", "pn",
+                                    "bkmkstart",  "bkmkend",
+                                    "author",     "title",
+                                    "operator",   "company",
+                                    "filetbl",    "revtbl",
+                                    "userprops",  "pgdsctbl",
+                                    "nonshppict", "blipuid",
+                                    "fchars",     "lchars",
+                                    "docvar",     "template",
+                                    "xe",         "tc",
+                                    "txe",        "field-instruction"})
             t[skipped] = Destination::Skip;
         return t;
     }();
@@ -131,8 +157,7 @@ private:
 
 class Reader {
 public:
-    Reader(const QByteArray& bytes, QTextDocument& document)
-        : data_(bytes), document_(document), cursor_(&document) {}
+    Reader(const QByteArray& bytes, QTextDocument& document) : data_(bytes), document_(document), cursor_(&document) {}
 
     std::optional<QColor> Run() {
         document_.clear();
@@ -245,12 +270,15 @@ private:
 
     void ControlSymbol(char c) {
         switch (c) {
-            case '\\': case '{': case '}': Byte(uint8_t(c)); break;
+            case '\\':
+            case '{':
+            case '}': Byte(uint8_t(c)); break;
             case '~': Text(QString(QChar(0x00A0))); break;
             case '_': Text(QString(QChar(0x2011))); break;
             case '-': break;  // optional hyphen
             case '*': starDestination_ = true; break;
-            case '\r': case '\n': Paragraph(); break;
+            case '\r':
+            case '\n': Paragraph(); break;
             case '\'': {
                 if (at_ + 2 > data_.size()) {
                     at_ = data_.size();
@@ -454,7 +482,8 @@ private:
         const std::optional<QImage> image = DecodePicture(QByteArray::fromHex(picture.hex));
         if (!image) return;
         QSizeF size(image->size());
-        if (picture.goalWidth > 0 && picture.goalHeight > 0) size = QSizeF(picture.goalWidth / 15.0, picture.goalHeight / 15.0);
+        if (picture.goalWidth > 0 && picture.goalHeight > 0)
+            size = QSizeF(picture.goalWidth / 15.0, picture.goalHeight / 15.0);
         size = QSizeF(size.width() * picture.scaleX / 100.0, size.height() * picture.scaleY / 100.0);
         if (size.width() < 1 || size.height() < 1 || size.width() > 100000 || size.height() > 100000)
             size = QSizeF(image->size());
@@ -502,25 +531,38 @@ private:
             return;
         }
         if (s.destination == Destination::ListTable) {
-            if (word == "list") listLevels_.clear();
-            else if (word == "listlevel" && listLevels_.size() < 9) listLevels_.push_back(ListLevel{});
-            else if ((word == "levelnfc" || word == "levelnfcn") && !listLevels_.empty()) listLevels_.back().format = param;
-            else if (word == "levelstartat" && !listLevels_.empty()) listLevels_.back().start = std::max(param, 0);
-            else if (word == "listid") lists_[param] = listLevels_;
+            if (word == "list")
+                listLevels_.clear();
+            else if (word == "listlevel" && listLevels_.size() < 9)
+                listLevels_.push_back(ListLevel{});
+            else if ((word == "levelnfc" || word == "levelnfcn") && !listLevels_.empty())
+                listLevels_.back().format = param;
+            else if (word == "levelstartat" && !listLevels_.empty())
+                listLevels_.back().start = std::max(param, 0);
+            else if (word == "listid")
+                lists_[param] = listLevels_;
             return;
         }
         if (s.destination == Destination::ListOverrides) {
-            if (word == "listid") overrideList_ = param;
-            else if (word == "ls") listOfStyle_[param] = overrideList_;
+            if (word == "listid")
+                overrideList_ = param;
+            else if (word == "ls")
+                listOfStyle_[param] = overrideList_;
             return;
         }
         if (s.destination == Destination::Picture) {
-            if (word == "pngblip" || word == "jpegblip") picture_.shown = true;
-            else if (word == "picwgoal") picture_.goalWidth = param;
-            else if (word == "pichgoal") picture_.goalHeight = param;
-            else if (word == "picscalex" && param > 0) picture_.scaleX = std::min(param, 1000);
-            else if (word == "picscaley" && param > 0) picture_.scaleY = std::min(param, 1000);
-            else if (word == "bin") BinaryPicture(hasParam ? param : 0);
+            if (word == "pngblip" || word == "jpegblip")
+                picture_.shown = true;
+            else if (word == "picwgoal")
+                picture_.goalWidth = param;
+            else if (word == "pichgoal")
+                picture_.goalHeight = param;
+            else if (word == "picscalex" && param > 0)
+                picture_.scaleX = std::min(param, 1000);
+            else if (word == "picscaley" && param > 0)
+                picture_.scaleY = std::min(param, 1000);
+            else if (word == "bin")
+                BinaryPicture(hasParam ? param : 0);
             return;
         }
         if (s.destination == Destination::FontTable) {
@@ -538,39 +580,63 @@ private:
         }
         if (s.destination == Destination::ColorTable) {
             const int v = std::clamp(param, 0, 255);
-            if (word == "red") color_.setRed(v), colorPending_ = true;
-            else if (word == "green") color_.setGreen(v), colorPending_ = true;
-            else if (word == "blue") color_.setBlue(v), colorPending_ = true;
+            if (word == "red")
+                color_.setRed(v), colorPending_ = true;
+            else if (word == "green")
+                color_.setGreen(v), colorPending_ = true;
+            else if (word == "blue")
+                color_.setBlue(v), colorPending_ = true;
             return;
         }
 
         FlushBytes();
-        if (word == "par" || word == "row") Paragraph();
-        else if (word == "page" || word == "sect") PageBreak();
-        else if (word == "pagebb") s.pageBreakBefore = on;
-        else if (word == "ls") s.listStyle = std::max(param, 0);
-        else if (word == "ilvl") s.listLevel = param;
-        else if (word == "line") Text(QString(QChar::LineSeparator));
-        else if (word == "tab" || word == "cell") Text("\t");
-        else if (word == "emdash") Text(QString(QChar(0x2014)));
-        else if (word == "endash") Text(QString(QChar(0x2013)));
-        else if (word == "bullet") Text(QString(QChar(0x2022)));
-        else if (word == "lquote") Text(QString(QChar(0x2018)));
-        else if (word == "rquote") Text(QString(QChar(0x2019)));
-        else if (word == "ldblquote") Text(QString(QChar(0x201C)));
-        else if (word == "rdblquote") Text(QString(QChar(0x201D)));
+        if (word == "par" || word == "row")
+            Paragraph();
+        else if (word == "page" || word == "sect")
+            PageBreak();
+        else if (word == "pagebb")
+            s.pageBreakBefore = on;
+        else if (word == "ls")
+            s.listStyle = std::max(param, 0);
+        else if (word == "ilvl")
+            s.listLevel = param;
+        else if (word == "line")
+            Text(QString(QChar::LineSeparator));
+        else if (word == "tab" || word == "cell")
+            Text("\t");
+        else if (word == "emdash")
+            Text(QString(QChar(0x2014)));
+        else if (word == "endash")
+            Text(QString(QChar(0x2013)));
+        else if (word == "bullet")
+            Text(QString(QChar(0x2022)));
+        else if (word == "lquote")
+            Text(QString(QChar(0x2018)));
+        else if (word == "rquote")
+            Text(QString(QChar(0x2019)));
+        else if (word == "ldblquote")
+            Text(QString(QChar(0x201C)));
+        else if (word == "rdblquote")
+            Text(QString(QChar(0x201D)));
         else if (word == "u" && hasParam) {
             int code = param;
             if (code < 0) code += 65536;
             if (code >= 0 && code <= 0xFFFF) Text(QString(QChar(char16_t(code))));
             skipPending_ = s.unicodeSkip;
-        } else if (word == "uc") s.unicodeSkip = std::clamp(param, 0, 16);
-        else if (word == "ansicpg") ansiCodePage_ = param > 0 ? param : 1252;
-        else if (word == "mac") ansiCodePage_ = 10000;
-        else if (word == "pc") ansiCodePage_ = 437;
-        else if (word == "pca") ansiCodePage_ = 850;
-        else if (word == "deff") defaultFont_ = param, s.font = s.font < 0 ? param : s.font;
-        else if (word == "bin") Binary(hasParam ? param : 0);
+        } else if (word == "uc")
+            s.unicodeSkip = std::clamp(param, 0, 16);
+        else if (word == "ansicpg")
+            ansiCodePage_ = param > 0 ? param : 1252;
+        else if (word == "mac")
+            ansiCodePage_ = 10000;
+        else if (word == "pc")
+            ansiCodePage_ = 437;
+        else if (word == "pca")
+            ansiCodePage_ = 850;
+        else if (word == "deff")
+            defaultFont_ = param, s.font = s.font < 0 ? param : s.font;
+        else if (word == "bin")
+            Binary(hasParam ? param : 0);
         else if (word == "plain") {
             s.font = defaultFont_;
             s.halfPoints = 24;
@@ -580,20 +646,32 @@ private:
             s.alignment = Qt::AlignLeft | Qt::AlignAbsolute;
             s.pageBreakBefore = false;
             s.listStyle = s.listLevel = 0;
-        }
-        else if (word == "ql") s.alignment = Qt::AlignLeft | Qt::AlignAbsolute;
-        else if (word == "qc") s.alignment = Qt::AlignHCenter;
-        else if (word == "qr") s.alignment = Qt::AlignRight | Qt::AlignAbsolute;
-        else if (word == "qj") s.alignment = Qt::AlignJustify;
-        else if (word == "f") s.font = param;
-        else if (word == "fs") s.halfPoints = hasParam && param > 0 ? param : 24;
-        else if (word == "b") s.bold = on;
-        else if (word == "i") s.italic = on;
-        else if (word == "strike" || word == "striked") s.strike = on;
-        else if (word == "ulnone") s.underline = false;
-        else if (word.rfind("ul", 0) == 0 && word != "ulc") s.underline = on;
-        else if (word == "cf") s.foreground = param;
-        else if (word == "cb" || word == "highlight" || word == "chcbpat") s.background = param;
+        } else if (word == "ql")
+            s.alignment = Qt::AlignLeft | Qt::AlignAbsolute;
+        else if (word == "qc")
+            s.alignment = Qt::AlignHCenter;
+        else if (word == "qr")
+            s.alignment = Qt::AlignRight | Qt::AlignAbsolute;
+        else if (word == "qj")
+            s.alignment = Qt::AlignJustify;
+        else if (word == "f")
+            s.font = param;
+        else if (word == "fs")
+            s.halfPoints = hasParam && param > 0 ? param : 24;
+        else if (word == "b")
+            s.bold = on;
+        else if (word == "i")
+            s.italic = on;
+        else if (word == "strike" || word == "striked")
+            s.strike = on;
+        else if (word == "ulnone")
+            s.underline = false;
+        else if (word.rfind("ul", 0) == 0 && word != "ulc")
+            s.underline = on;
+        else if (word == "cf")
+            s.foreground = param;
+        else if (word == "cb" || word == "highlight" || word == "chcbpat")
+            s.background = param;
     }
 
     // \binN inside a picture: its raw bytes are the picture's data.
@@ -628,18 +706,18 @@ private:
     bool colorPending_ = false;
     QString shapeName_, shapeText_;
     struct Picture {
-        bool shown = false;  // PNG or JPEG
+        bool shown = false;                 // PNG or JPEG
         int goalWidth = 0, goalHeight = 0;  // twips
         int scaleX = 100, scaleY = 100;     // percent
         QByteArray hex;
     };
     Picture picture_;
-    bool breakNext_ = false;  // the next paragraph starts a new page
+    bool breakNext_ = false;                       // the next paragraph starts a new page
     std::map<int, std::vector<ListLevel>> lists_;  // by \listid
-    std::vector<ListLevel> listLevels_;           // of the list being read
+    std::vector<ListLevel> listLevels_;            // of the list being read
     std::map<int, int> listOfStyle_;               // \ls number to \listid
     int overrideList_ = 0;
-    std::map<int, std::vector<int>> listCounts_;   // by \ls: the last number at each level
+    std::map<int, std::vector<int>> listCounts_;  // by \ls: the last number at each level
     bool lastPageBreak_ = false;
     std::optional<QColor> background_;
     QByteArray bytes_;

@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include <cerrno>
 #include <iconv.h>
+#include <cerrno>
 #include <vector>
 
 namespace app {

@@ -25,9 +25,10 @@ DictionaryPtr Load(const std::string& path) {
 
 // The Russian patterns are in KOI8-R: the byte of each lower-case letter.
 char Koi8r(char16_t letter) {
-    static const unsigned char kLetters[32] = {  // а to я
-        0xC1, 0xC2, 0xD7, 0xC7, 0xC4, 0xC5, 0xD6, 0xDA, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xD0,
-        0xD2, 0xD3, 0xD4, 0xD5, 0xC6, 0xC8, 0xC3, 0xDE, 0xDB, 0xDD, 0xDF, 0xD9, 0xD8, 0xDC, 0xC0, 0xD1};
+    static const unsigned char kLetters[32] = {// а to я
+                                               0xC1, 0xC2, 0xD7, 0xC7, 0xC4, 0xC5, 0xD6, 0xDA, 0xC9, 0xCA, 0xCB,
+                                               0xCC, 0xCD, 0xCE, 0xCF, 0xD0, 0xD2, 0xD3, 0xD4, 0xD5, 0xC6, 0xC8,
+                                               0xC3, 0xDE, 0xDB, 0xDD, 0xDF, 0xD9, 0xD8, 0xDC, 0xC0, 0xD1};
     if (letter == u'ё') return char(0xA3);
     return char(kLetters[letter - u'а']);
 }
@@ -44,7 +45,9 @@ bool IsLatinLetter(QChar c) { return c.unicode() < 128 && c.isLetter(); }
 // Script::None for a word mixing scripts or with letters neither knows.
 Script Encode(QStringView word, std::string& bytes) {
     bytes.clear();
-    const Script script = IsRussianLetter(word[0]) ? Script::Cyrillic : IsLatinLetter(word[0]) ? Script::Latin : Script::None;
+    const Script script = IsRussianLetter(word[0]) ? Script::Cyrillic
+                          : IsLatinLetter(word[0]) ? Script::Latin
+                                                   : Script::None;
     for (QChar c : word) {
         if (script == Script::Cyrillic && IsRussianLetter(c))
             bytes += Koi8r(c.toLower().unicode());
@@ -72,8 +75,8 @@ public:
         char** rep = nullptr;
         int* pos = nullptr;
         int* cut = nullptr;
-        const int failed = hnj_hyphen_hyphenate3(dict, bytes_.data(), size, hyphens_.data(), nullptr, &rep, &pos,
-                                                 &cut, 2, 2, 2, 2);
+        const int failed =
+            hnj_hyphen_hyphenate3(dict, bytes_.data(), size, hyphens_.data(), nullptr, &rep, &pos, &cut, 2, 2, 2, 2);
         // A break that changes letters (non-standard hyphenation) cannot be a soft hyphen: skipped.
         for (int i = 0; failed == 0 && i + 1 < size; ++i)
             if ((hyphens_[size_t(i)] & 1) != 0 && (rep == nullptr || rep[i] == nullptr)) points.push_back(i + 1);

@@ -18,9 +18,7 @@
 
 namespace {
 
-std::string Reason(int error) {
-    return std::strerror(error);
-}
+std::string Reason(int error) { return std::strerror(error); }
 
 platform::EFCreateError WriteError(const std::string& path, int error) {
     return platform::EFCreateError("Cannot write file \"" + path + "\". " + Reason(error));

@@ -14,7 +14,7 @@ struct PageLook {
     QColor Text = Qt::black;        // text without a colour of its own
     QFont DefaultFont;              // the editor's default font
     QTextOption::WrapMode Wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;  // as the editor wraps
-    PageOptions Options;            // palette, crisp text, margins, spacing, hyphenation
+    PageOptions Options;  // palette, crisp text, margins, spacing, hyphenation
 
     // The editor's look at start-up: Tahoma, 16 pixels, black on white.
     static PageLook Editor() {

@@ -31,8 +31,8 @@ void CheckPageOptions(const PageOptions& options, int pageWidth, int pageHeight)
 
 const std::vector<DeviceSize>& DeviceSizes() {
     static const std::vector<DeviceSize> sizes{
-        {"qvga", 240, 320},     {"viewer", 226, 218}, {"qvga-landscape", 320, 240}, {"hvga", 320, 480},
-        {"wvga", 480, 800},     {"eink6", 600, 800},  {"eink6-hd", 758, 1024},      {"eink7", 1072, 1448},
+        {"qvga", 240, 320},     {"viewer", 226, 218},     {"qvga-landscape", 320, 240}, {"hvga", 320, 480},
+        {"wvga", 480, 800},     {"eink6", 600, 800},      {"eink6-hd", 758, 1024},      {"eink7", 1072, 1448},
         {"square", 1080, 1080}, {"portrait", 1080, 1350},
     };
     return sizes;

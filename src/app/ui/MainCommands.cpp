@@ -27,8 +27,9 @@ std::unique_ptr<QFileDialog> TForm1::OpenDialog1() {
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     // Shown as "Текстовые документы (.txt, .rtf)", matching *.txt and *.rtf.
     dialog->setOption(QFileDialog::HideNameFilterDetails);
-    dialog->setNameFilters({tr("Текстовые документы (.txt, .rtf)") + " (*.txt *.rtf)",
-                            tr("Books (.fb2, .epub, .html, .md)") + " (" + app::DocumentNamePatterns().join(' ') + ")"});
+    dialog->setNameFilters(
+        {tr("Текстовые документы (.txt, .rtf)") + " (*.txt *.rtf)",
+         tr("Books (.fb2, .epub, .html, .md)") + " (" + app::DocumentNamePatterns().join(' ') + ")"});
     return dialog;
 }
 
@@ -127,9 +128,7 @@ void TForm1::BuildEncodingMenu() {
     });
 }
 
-void TForm1::AdvGlowButton9Click() {
-    SaveWithDialog();
-}
+void TForm1::AdvGlowButton9Click() { SaveWithDialog(); }
 
 bool TForm1::SaveWithDialog() {
     const QString fileName = RunSaveDialog();
@@ -157,12 +156,9 @@ bool TForm1::MaybeSave() {
     if (!RichEdit1->document()->isModified()) return true;
     switch (Ask(tr("The text has been changed. Save it?"),
                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel)) {
-        case QMessageBox::Save:
-            return SaveWithDialog();
-        case QMessageBox::Discard:
-            return true;
-        default:
-            return false;
+        case QMessageBox::Save: return SaveWithDialog();
+        case QMessageBox::Discard: return true;
+        default: return false;
     }
 }
 
@@ -176,13 +172,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
-QStringList TForm1::RecentFiles() const {
-    return app::ReadRecentFiles(RecentFilesPath);
-}
+QStringList TForm1::RecentFiles() const { return app::ReadRecentFiles(RecentFilesPath); }
 
-void TForm1::AddRecentFile(const QString& fileName) {
-    app::AddRecentFile(RecentFilesPath, fileName);
-}
+void TForm1::AddRecentFile(const QString& fileName) { app::AddRecentFile(RecentFilesPath, fileName); }
 
 void TForm1::OpenPageFolder() {
     if (!pageFolder_.isEmpty()) OpenUrl(QUrl::fromLocalFile(pageFolder_));
@@ -194,9 +186,7 @@ void TForm1::AdvGlowButton11Click() {
     Form2->activateWindow();
 }
 
-void TForm1::AdvGlowButton12Click() {
-    AdvGlowButton11Click();
-}
+void TForm1::AdvGlowButton12Click() { AdvGlowButton11Click(); }
 
 // ---- formatting ---------------------------------------------------------------------
 
@@ -242,24 +232,12 @@ void TForm1::ToggleStyle(TAdvGlowButton* button) {
     RichEdit1->mergeCurrentCharFormat(format);
 }
 
-void TForm1::AdvGlowButton2Click() {
-    ToggleStyle(AdvGlowButton2);
-}
-void TForm1::AdvGlowButton3Click() {
-    ToggleStyle(AdvGlowButton3);
-}
-void TForm1::AdvGlowButton1Click() {
-    ToggleStyle(AdvGlowButton1);
-}
-void TForm1::AdvGlowButton5Click() {
-    RichEdit1->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-}
-void TForm1::AdvGlowButton6Click() {
-    RichEdit1->setAlignment(Qt::AlignHCenter);
-}
-void TForm1::AdvGlowButton4Click() {
-    RichEdit1->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
-}
+void TForm1::AdvGlowButton2Click() { ToggleStyle(AdvGlowButton2); }
+void TForm1::AdvGlowButton3Click() { ToggleStyle(AdvGlowButton3); }
+void TForm1::AdvGlowButton1Click() { ToggleStyle(AdvGlowButton1); }
+void TForm1::AdvGlowButton5Click() { RichEdit1->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); }
+void TForm1::AdvGlowButton6Click() { RichEdit1->setAlignment(Qt::AlignHCenter); }
+void TForm1::AdvGlowButton4Click() { RichEdit1->setAlignment(Qt::AlignRight | Qt::AlignAbsolute); }
 
 void TForm1::AdvOfficeColorSelector2SelectColor() {
     QTextCharFormat format;

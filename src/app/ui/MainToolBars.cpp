@@ -27,9 +27,7 @@ void TForm1::BuildActions() {
         a->setToolTip(TipWithShortcut(text, keys));
         a->setCheckable(toggle);
         addAction(a);  // the shortcut works wherever the focus is in the window
-        if (handler != nullptr)
-            connect(a, &QAction::triggered, this,
-                    app::Guarded(this, handler));
+        if (handler != nullptr) connect(a, &QAction::triggered, this, app::Guarded(this, handler));
         return a;
     };
     OpenAction = action("document-open", tr("Open"), QKeySequence::Open, false, &TForm1::AdvGlowButton8Click);
@@ -85,8 +83,7 @@ void TForm1::BuildToolBars() {
     // Never shown; its click is the page capture loop.
     AdvGlowButton7 = new TAdvGlowButton("AdvGlowButton7", QIcon(), QString(), AdvToolBar1);
     AdvGlowButton7->hide();
-    connect(AdvGlowButton7, &QToolButton::clicked, this,
-            app::Guarded(this, &TForm1::AdvGlowButton7Click));
+    connect(AdvGlowButton7, &QToolButton::clicked, this, app::Guarded(this, &TForm1::AdvGlowButton7Click));
 
     AdvToolBar2 = toolbar("AdvToolBar2", "Untitled", 92);
     AdvFontSelector1 = new QFontComboBox(AdvToolBar2);
@@ -96,8 +93,7 @@ void TForm1::BuildToolBars() {
     AdvFontSelector1->setWritingSystem(QFontDatabase::Any);
     AdvFontSelector1->setToolTip(tr("Font"));
     AdvToolBar2->addWidget(AdvFontSelector1);
-    connect(AdvFontSelector1, &QFontComboBox::textActivated, this,
-            app::Guarded(this, &TForm1::AdvFontSelector1Select));
+    connect(AdvFontSelector1, &QFontComboBox::textActivated, this, app::Guarded(this, &TForm1::AdvFontSelector1Select));
     AdvOfficeFontSizeSelector1 = new QComboBox(AdvToolBar2);
     AdvOfficeFontSizeSelector1->setObjectName("AdvOfficeFontSizeSelector1");
     AdvOfficeFontSizeSelector1->setFixedWidth(42);
@@ -118,13 +114,13 @@ void TForm1::BuildToolBars() {
     AdvGlowButton6 = button(AdvToolBar2, "AdvGlowButton6", CentreAction);
     AdvGlowButton4 = button(AdvToolBar2, "AdvGlowButton4", AlignRightAction);
     AdvToolBar2->addSeparator()->setObjectName("AdvToolBarSeparator1");
-    AdvOfficeColorSelector1 =
-        new TAdvOfficeColorSelector("AdvOfficeColorSelector1", "format-fill-color", tr("Background colour"), Qt::white, AdvToolBar2);
+    AdvOfficeColorSelector1 = new TAdvOfficeColorSelector("AdvOfficeColorSelector1", "format-fill-color",
+                                                          tr("Background colour"), Qt::white, AdvToolBar2);
     AdvToolBar2->addWidget(AdvOfficeColorSelector1);
     connect(AdvOfficeColorSelector1, &TAdvOfficeColorSelector::SelectColor, this,
             app::Guarded(this, &TForm1::AdvOfficeColorSelector1SelectColor));
-    AdvOfficeColorSelector2 =
-        new TAdvOfficeColorSelector("AdvOfficeColorSelector2", "format-text-color", tr("Text colour"), Qt::black, AdvToolBar2);
+    AdvOfficeColorSelector2 = new TAdvOfficeColorSelector("AdvOfficeColorSelector2", "format-text-color",
+                                                          tr("Text colour"), Qt::black, AdvToolBar2);
     AdvToolBar2->addWidget(AdvOfficeColorSelector2);
     connect(AdvOfficeColorSelector2, &TAdvOfficeColorSelector::SelectColor, this,
             app::Guarded(this, &TForm1::AdvOfficeColorSelector2SelectColor));

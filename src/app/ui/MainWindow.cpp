@@ -1,6 +1,9 @@
 #include "MainWindow.h"
 
 #include "Application.h"
+#include "ConfigFile.h"
+#include "Preferences.h"
+#include "SettingsWindow.h"
 #include "documents/Documents.h"
 #include "pages/ConversionSettings.h"
 #include "pages/PageBook.h"
@@ -8,9 +11,6 @@
 #include "pages/PageEngine.h"
 #include "pages/PageFiles.h"
 #include "pages/PageLook.h"
-#include "ConfigFile.h"
-#include "Preferences.h"
-#include "SettingsWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -68,9 +68,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     PageView1 = new TPageView(this);
     PageView1->hide();
     layout->addWidget(PageView1);
-    connect(RichEdit1, &TRichEdit::FilesDropped, this, [this](const QStringList& paths) {
-        app::RunHandler([&] { OpenFile(paths.front()); });
-    });
+    connect(RichEdit1, &TRichEdit::FilesDropped, this,
+            [this](const QStringList& paths) { app::RunHandler([&] { OpenFile(paths.front()); }); });
     // The page folder can be opened once a conversion has written a page.
     connect(this, &TForm1::PageWritten, this, [this](const QString& path) {
         pageFolder_ = QFileInfo(path).absolutePath();
@@ -172,8 +171,8 @@ void TForm1::ConvertPages() {
     look.Background = RichEdit1->Color();
     look.Text = RichEdit1->palette().color(QPalette::Text);
     look.Options = PagePreferences.Page;
-    engine_ = std::make_unique<PageEngine>(*RichEdit1->document(), look,
-                                           QSize(settings.PageWidth, settings.PageHeight));
+    engine_ =
+        std::make_unique<PageEngine>(*RichEdit1->document(), look, QSize(settings.PageWidth, settings.PageHeight));
     try {
         conversion_ = std::make_unique<PageConversion>(*engine_, settings);
     } catch (...) {

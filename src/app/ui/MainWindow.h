@@ -39,16 +39,16 @@ public:
     TAdvGlowButton* AdvGlowButton7;   // hidden: the page capture loop
     QFontComboBox* AdvFontSelector1;
     QComboBox* AdvOfficeFontSizeSelector1;
-    TAdvGlowButton* AdvGlowButton2;  // bold
-    TAdvGlowButton* AdvGlowButton3;  // italic
-    TAdvGlowButton* AdvGlowButton1;  // underline
-    TAdvGlowButton* AdvGlowButton5;  // align left
-    TAdvGlowButton* AdvGlowButton6;  // centre
-    TAdvGlowButton* AdvGlowButton4;  // align right
+    TAdvGlowButton* AdvGlowButton2;                    // bold
+    TAdvGlowButton* AdvGlowButton3;                    // italic
+    TAdvGlowButton* AdvGlowButton1;                    // underline
+    TAdvGlowButton* AdvGlowButton5;                    // align left
+    TAdvGlowButton* AdvGlowButton6;                    // centre
+    TAdvGlowButton* AdvGlowButton4;                    // align right
     TAdvOfficeColorSelector* AdvOfficeColorSelector1;  // editor background
     TAdvOfficeColorSelector* AdvOfficeColorSelector2;  // text colour
-    TAdvGlowButton* AdvGlowButton11;  // Settings
-    TAdvGlowButton* AdvGlowButton13;  // the File menu
+    TAdvGlowButton* AdvGlowButton11;                   // Settings
+    TAdvGlowButton* AdvGlowButton13;                   // the File menu
     TRichEdit* RichEdit1;
     TPageView* PageView1;  // in the editor's place while converting
 

@@ -2,9 +2,9 @@
 
 #include "Application.h"
 #include "ConfigFile.h"
-#include "pages/ConversionSettings.h"
 #include "MainWindow.h"
 #include "Preferences.h"
+#include "pages/ConversionSettings.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -144,8 +144,9 @@ void TForm2::BuildSecondPage() {
                            QString::fromStdString(size.Name));
     Place(label(tr("Палитра:")), "Label10", 16, 76);
     ComboBox2 = Place(new QComboBox(Panel1), "ComboBox2", 104, 73, 153, 22);
-    for (const char* name : {QT_TR_NOOP("216 цветов"), QT_TR_NOOP("256 оттенков серого"), QT_TR_NOOP("16 оттенков серого"),
-                             QT_TR_NOOP("4 оттенка серого"), QT_TR_NOOP("Чёрно-белая")})
+    for (const char* name :
+         {QT_TR_NOOP("216 цветов"), QT_TR_NOOP("256 оттенков серого"), QT_TR_NOOP("16 оттенков серого"),
+          QT_TR_NOOP("4 оттенка серого"), QT_TR_NOOP("Чёрно-белая")})
         ComboBox2->addItem(tr(name));
     Place(label(tr("Поля:")), "Label11", 16, 104);
     SpinBox1 = Place(new QSpinBox(Panel1), "SpinBox1", 104, 101, 57, 22);
@@ -157,8 +158,7 @@ void TForm2::BuildSecondPage() {
     SpinBox2->setSingleStep(10);
     SpinBox2->setValue(100);
     Place(label("%"), "Label14", 168, 132);
-    CheckBox1 = Place(new QCheckBox(tr("Чёткий текст без сглаживания"), Panel1), "CheckBox1", 16, 160,
-                      241, 17);
+    CheckBox1 = Place(new QCheckBox(tr("Чёткий текст без сглаживания"), Panel1), "CheckBox1", 16, 160, 241, 17);
     CheckBox2 = Place(new QCheckBox(tr("Переносы слов"), Panel1), "CheckBox2", 16, 184, 241, 17);
     CheckBox3 = Place(new QCheckBox(tr("Книга CBZ из страниц"), Panel1), "CheckBox3", 16, 208, 241, 17);
     AdvGlowButton4 = Place(new QPushButton(tr("Дополнительно"), this), "AdvGlowButton4", 150, 12, 107, 22);
@@ -252,12 +252,14 @@ void TForm2::FormShow() {
 void TForm2::AdvGlowButton2Click() {
     QStringList lines{"[config]"};
     if (RadioButton1->isChecked()) {
-        lines << "a" << "";
+        lines << "a"
+              << "";
         ConversionSettings.PageWidth = 240;
         ConversionSettings.PageHeight = 320;
     }
     if (RadioButton2->isChecked()) {
-        lines << "b" << "";
+        lines << "b"
+              << "";
         ConversionSettings.PageWidth = 226;
         ConversionSettings.PageHeight = 218;
     }

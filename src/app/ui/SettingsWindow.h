@@ -33,12 +33,12 @@ public:
     QLabel* Label6;
     TAdvSpinEdit* AdvSpinEdit3;
     QLabel* Label7;
-    QPushButton* AdvGlowButton2;  // Apply
-    QPushButton* AdvGlowButton1;  // Convert
-    QPushButton* AdvGlowButton3;  // Stop: ends the running conversion after the current page
+    QPushButton* AdvGlowButton2;    // Apply
+    QPushButton* AdvGlowButton1;    // Convert
+    QPushButton* AdvGlowButton3;    // Stop: ends the running conversion after the current page
     QProgressBar* AdvProgressBar1;  // the running conversion's pages
-    QPlainTextEdit* Memo1;        // the lines of config.ini
-    QLabel* LabelPages;           // "Страница N из M" while converting, the count after
+    QPlainTextEdit* Memo1;          // the lines of config.ini
+    QLabel* LabelPages;             // "Страница N из M" while converting, the count after
 
     // The second page, «Дополнительно», over the upper part of the first
     // (whose controls keep their places); the speed and the buttons stay in view.

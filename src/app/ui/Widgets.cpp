@@ -41,7 +41,8 @@ void TAdvDockPanel::mousePressEvent(QMouseEvent* event) {
 }
 
 void TAdvDockPanel::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging_ && (event->buttons() & Qt::LeftButton)) window()->move(event->globalPosition().toPoint() - dragOffset_);
+    if (dragging_ && (event->buttons() & Qt::LeftButton))
+        window()->move(event->globalPosition().toPoint() - dragOffset_);
 }
 
 // ---- buttons ----------------------------------------------------------------------
@@ -71,11 +72,26 @@ TAdvOfficeColorSelector::TAdvOfficeColorSelector(const QString& name, const QStr
     auto* layout = new QGridLayout(grid);
     layout->setSpacing(2);
     layout->setContentsMargins(4, 4, 4, 4);
-    const QColor colors[] = {Qt::black,        Qt::white,      QColor(128, 128, 128), QColor(192, 192, 192),
-                             Qt::red,          Qt::darkRed,    QColor(255, 165, 0),   Qt::yellow,
-                             Qt::green,        Qt::darkGreen,  Qt::cyan,              Qt::darkCyan,
-                             Qt::blue,         Qt::darkBlue,   Qt::magenta,           Qt::darkMagenta,
-                             QColor(255, 255, 204), QColor(204, 255, 204), QColor(204, 229, 255), QColor(255, 204, 229)};
+    const QColor colors[] = {Qt::black,
+                             Qt::white,
+                             QColor(128, 128, 128),
+                             QColor(192, 192, 192),
+                             Qt::red,
+                             Qt::darkRed,
+                             QColor(255, 165, 0),
+                             Qt::yellow,
+                             Qt::green,
+                             Qt::darkGreen,
+                             Qt::cyan,
+                             Qt::darkCyan,
+                             Qt::blue,
+                             Qt::darkBlue,
+                             Qt::magenta,
+                             Qt::darkMagenta,
+                             QColor(255, 255, 204),
+                             QColor(204, 255, 204),
+                             QColor(204, 229, 255),
+                             QColor(255, 204, 229)};
     int i = 0;
     for (const QColor& color : colors) {
         auto* swatch = new QPushButton(grid);

@@ -43,8 +43,8 @@ public:
 class TAdvOfficeColorSelector : public QToolButton {
     Q_OBJECT
 public:
-    TAdvOfficeColorSelector(const QString& name, const QString& iconName, const QString& tip,
-                            const QColor& automatic, QWidget* parent = nullptr);
+    TAdvOfficeColorSelector(const QString& name, const QString& iconName, const QString& tip, const QColor& automatic,
+                            QWidget* parent = nullptr);
     QColor SelectedColor() const { return selected_; }
     // Chooses a colour as the menu does, and reports it.
     void Select(const QColor& color);
