@@ -67,15 +67,15 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixe
     Label7 = Place(label(tr("мсек.")), "Label7", 0, 272);
     AdvGlowButton2 = Place(new QPushButton(tr("Применить"), this), "AdvGlowButton2", 39, 304, 98, 25);
     AdvGlowButton1 = Place(new QPushButton(tr("Преобразовать"), this), "AdvGlowButton1", 144, 304, 113, 25);
-    FitTexts();
-    AdvGlowButton2->setCheckable(true);
-    AdvGlowButton1->setCheckable(true);
     // Beside the speed, the one free place in the fixed-size window.
     AdvGlowButton3 = Place(new QPushButton(tr("Остановить"), this), "AdvGlowButton3", 176, 268, 81, 25);
     AdvGlowButton3->setEnabled(false);
     AdvProgressBar1 = Place(new QProgressBar(this), "AdvProgressBar1", 96, 249, 161, 14);
     AdvProgressBar1->setTextVisible(false);
     AdvProgressBar1->hide();
+    FitTexts();
+    AdvGlowButton2->setCheckable(true);
+    AdvGlowButton1->setCheckable(true);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->hide();
@@ -120,11 +120,14 @@ void TForm2::FitTexts() {
     AdvSpinEdit2->move(Label3->geometry().right() + 6, 95);
     AdvSpinEdit3->move(std::max(72, Label6->x() + Label6->width() + 2), 271);
     Label7->move(AdvSpinEdit3->geometry().right() + 8, 272);
+    AdvGlowButton3->setGeometry(Label7->geometry().right() + 10, 268,
+                                std::max(81, AdvGlowButton3->sizeHint().width()), 25);
     int right = 257;
     for (QWidget* widget : {static_cast<QWidget*>(RadioButton1), static_cast<QWidget*>(RadioButton2),
-                            static_cast<QWidget*>(AdvSpinEdit2), static_cast<QWidget*>(Label7)})
+                            static_cast<QWidget*>(AdvSpinEdit2), static_cast<QWidget*>(AdvGlowButton3)})
         right = std::max(right, widget->geometry().right() + 1);
     setFixedSize(std::max(272, right + 15), 346);
+    AdvProgressBar1->resize(width() - 15 - AdvProgressBar1->x(), AdvProgressBar1->height());
     // The name and folder fields keep their margins in a wider window.
     Edit1->resize(width() - 31, Edit1->height());
     AdvDirectoryEdit1->resize(width() - 31, AdvDirectoryEdit1->height());
