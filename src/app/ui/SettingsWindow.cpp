@@ -120,8 +120,8 @@ void TForm2::FitTexts() {
     AdvSpinEdit2->move(Label3->geometry().right() + 6, 95);
     AdvSpinEdit3->move(std::max(72, Label6->x() + Label6->width() + 2), 271);
     Label7->move(AdvSpinEdit3->geometry().right() + 8, 272);
-    AdvGlowButton3->setGeometry(Label7->geometry().right() + 10, 268,
-                                std::max(81, AdvGlowButton3->sizeHint().width()), 25);
+    AdvGlowButton3->setGeometry(Label7->geometry().right() + 10, 268, std::max(81, AdvGlowButton3->sizeHint().width()),
+                                25);
     int right = 257;
     for (QWidget* widget : {static_cast<QWidget*>(RadioButton1), static_cast<QWidget*>(RadioButton2),
                             static_cast<QWidget*>(AdvSpinEdit2), static_cast<QWidget*>(AdvGlowButton3)})
