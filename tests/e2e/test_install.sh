@@ -34,7 +34,7 @@ check "the installed program runs" '"$prefix/bin/pagelux" --version | grep -q "^
 check "the icon the desktop entry names is installed" \
   'grep -q "^Icon=pagelux$" "$prefix/share/applications/pagelux.desktop"'
 check "the desktop entry offers text and RTF" \
-  'grep -q "^MimeType=text/plain;text/rtf;$" "$prefix/share/applications/pagelux.desktop"'
+  'grep -q "^MimeType=text/plain;text/rtf;.*application/epub+zip;" "$prefix/share/applications/pagelux.desktop"'
 
 if command -v desktop-file-validate > /dev/null; then
   check "desktop-file-validate" 'desktop-file-validate "$prefix/share/applications/pagelux.desktop"'
