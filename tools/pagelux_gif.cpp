@@ -155,30 +155,56 @@ std::size_t ReadInto(int fd, std::vector<uint8_t>& data, std::size_t done, const
 }
 
 // A regular file read where it lies: the bitmap's rows are read straight
-// from it into their place, so a large picture is never held twice.
+// from it into their place, so a large picture is never held twice. Short
+// reads (headers, narrow rows) come through a small buffer instead, one
+// system call for many of them.
 class TInputFileStream : public platform::TStream {
 public:
-    explicit TInputFileStream(int fd) : fd_(fd) {}
+    explicit TInputFileStream(int fd) : fd_(fd), buffer_(kBufferBytes) {}
+
     int64_t Read(void* buffer, int64_t count) override {
+        auto* to = static_cast<uint8_t*>(buffer);
+        const int64_t buffered = std::min<int64_t>(count, int64_t(end_ - begin_));
+        std::memcpy(to, buffer_.data() + begin_, std::size_t(buffered));
+        begin_ += std::size_t(buffered);
+        int64_t done = buffered;
+        if (done == count) return done;
+        if (count - done >= int64_t(kDirectBytes)) return done + ReadFile(to + done, count - done);
+        end_ = std::size_t(ReadFile(buffer_.data(), int64_t(buffer_.size())));
+        begin_ = std::min<std::size_t>(end_, std::size_t(count - done));
+        std::memcpy(to + done, buffer_.data(), begin_);
+        return done + int64_t(begin_);
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, platform::TSeekOrigin origin) override {
+        const off_t file = ::lseek(fd_, 0, SEEK_CUR);
+        if (file < 0) return -1;
+        const int64_t here = int64_t(file) - int64_t(end_ - begin_);
+        if (origin == platform::TSeekOrigin::Current && offset == 0) return here;
+        const int64_t target = origin == platform::TSeekOrigin::Current ? here + offset : offset;
+        const int whence = origin == platform::TSeekOrigin::End ? SEEK_END : SEEK_SET;
+        begin_ = end_ = 0;
+        const off_t at = ::lseek(fd_, off_t(origin == platform::TSeekOrigin::End ? offset : target), whence);
+        return at < 0 ? -1 : int64_t(at);
+    }
+
+private:
+    static constexpr std::size_t kBufferBytes = std::size_t(1) << 16, kDirectBytes = 4096;
+
+    int64_t ReadFile(uint8_t* to, int64_t count) {
         int64_t done = 0;
         while (done < count) {
-            const ssize_t n = ::read(fd_, static_cast<uint8_t*>(buffer) + done, std::size_t(count - done));
+            const ssize_t n = ::read(fd_, to + done, std::size_t(count - done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             done += n;
         }
         return done;
     }
-    int64_t Write(const void*, int64_t) override { return 0; }
-    int64_t Seek(int64_t offset, platform::TSeekOrigin origin) override {
-        const int whence = origin == platform::TSeekOrigin::Beginning ? SEEK_SET
-                           : origin == platform::TSeekOrigin::Current ? SEEK_CUR
-                                                                      : SEEK_END;
-        const off_t at = ::lseek(fd_, off_t(offset), whence);
-        return at < 0 ? -1 : int64_t(at);
-    }
-private:
+
     int fd_;
+    std::vector<uint8_t> buffer_;
+    std::size_t begin_ = 0, end_ = 0;  // the unread part of buffer_
 };
 
 // Everything a pipe or device gives, until it ends.
