@@ -193,8 +193,7 @@ void MapRow(const uint8_t* src, uint8_t* dst, int width) {
     if constexpr (kBytes == 3) {
         static const ShareTables<kReduction> tables;
         for (int x = 0; x < width; ++x, src += 3)
-            dst[x] = IndexOfSum<kReduction>(
-                uint16_t(tables.red[src[2]] + tables.green[src[1]] + tables.blue[src[0]]));
+            dst[x] = IndexOfSum<kReduction>(uint16_t(tables.red[src[2]] + tables.green[src[1]] + tables.blue[src[0]]));
     } else {
         for (int x = 0; x < width; ++x)
             dst[x] = IndexOf<kReduction>(src[kBytes * x + 2], src[kBytes * x + 1], src[kBytes * x]);

@@ -25,8 +25,8 @@ constexpr size_t kChildSlots = size_t(256) * 4096;
 // clearing two megabytes. Kept per thread, made on first use.
 struct ChildTable {
     platform::ZeroedArray<uint16_t> child;  // [pixel * 4096 + prefix]: code, 0 for none
-    uint32_t slotOfCode[4096];          // where each code since the last Clear was stored
-    int firstFree = 0;                  // codes firstFree .. dirtyEnd - 1 are filled
+    uint32_t slotOfCode[4096];              // where each code since the last Clear was stored
+    int firstFree = 0;                      // codes firstFree .. dirtyEnd - 1 are filled
     int dirtyEnd = 0;
 
     void Forget() {
