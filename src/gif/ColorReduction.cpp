@@ -215,21 +215,31 @@ void MapRows(platform::TBitmap& source, platform::TBitmap& result) {
     }
 }
 
-std::unique_ptr<platform::TBitmap> ReduceFixedWithoutDither(platform::TBitmap& source, TColorReduction reduction) {
-    const PalettePtr palette = reduction == ColorCube216 ? ColorCubePalette()
-                               : reduction == Gray256    ? Gray256Palette()
-                                                         : BlackWhitePalette();
+bool IsFixedPalette(TColorReduction reduction) {
+    return reduction == ColorCube216 || reduction == Gray256 || reduction == BlackWhite;
+}
+
+// The 8-bit bitmap the DIB writer would give for a palette, its rows not yet
+// written: the caller fills every row.
+std::unique_ptr<platform::TBitmap> IndexBitmapFor(HPALETTE palette, int width, int height) {
     // The table the DIB writer gives: the palette's entries, black up to 256.
     std::vector<platform::TRGBQuad> table(256, platform::TRGBQuad{0, 0, 0, 0});
     for (size_t i = 0; i < palette->entries.size(); ++i) {
         const TPaletteEntry& e = palette->entries[i];
         table[i] = platform::TRGBQuad{e.peBlue, e.peGreen, e.peRed, 0};
     }
-    const int width = source.Width(), height = source.Height();
     auto result = std::make_unique<platform::TBitmap>();
     result->SetPixelFormat(platform::pf8bit);
-    result->SetSizeForOverwrite(width, height);  // every row is mapped below
+    result->SetSizeForOverwrite(width, height);
     result->SetColorTable(std::move(table));
+    return result;
+}
+
+std::unique_ptr<platform::TBitmap> ReduceFixedWithoutDither(platform::TBitmap& source, TColorReduction reduction) {
+    const PalettePtr palette = reduction == ColorCube216 ? ColorCubePalette()
+                               : reduction == Gray256    ? Gray256Palette()
+                                                         : BlackWhitePalette();
+    auto result = IndexBitmapFor(palette.get(), source.Width(), source.Height());
 
     switch (reduction) {
         case ColorCube216: MapRows<ColorCube216>(source, *result); break;
@@ -288,7 +298,20 @@ std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, TC
     const int width = source.Width(), height = source.Height();
     ditherer = MakeDitherer(dither, width, *lookup);
     if (!ditherer) return result;
-    writer = std::make_unique<TDIBWriter>(*result, platform::pf8bit, width, height, used);
+    writer = std::make_unique<TDIBWriter>(*result, platform::pf8bit, width, height, used);  // checks the size
+    if (IsFixedPalette(reduction)) {
+        // The rows go straight into the result, as the DIB writer would
+        // leave them, instead of through a DIB block copied in at the end.
+        auto direct = IndexBitmapFor(used, width, height);
+        const size_t padding = size_t(direct->RowBytes() - width);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = direct->ScanLine(y);
+            ditherer->DitherRow(reader->RowAddress(y), row);
+            ditherer->NextRow();
+            std::memset(row + width, 0, padding);
+        }
+        return direct;
+    }
 
     for (int y = 0; y < height; ++y) {
         ditherer->DitherRow(reader->RowAddress(y), writer->RowAddress(y));
