@@ -110,8 +110,8 @@ TEST_P(FixedPaletteRoad, TheResultIsTheDIBWritersBitmap) {
 }
 
 // Dithered, the rows go into the result as they are made: the bitmap must be
-// the one the DIB writer makes of the same ditherer's rows, padding and table
-// included. 37 columns leave three bytes of padding a row.
+// the one the DIB writer makes of the same ditherer's rows, table and row
+// size included (the writer leaves its padding undefined; ours is zero).
 TEST_P(FixedPaletteRoad, DitheredRowsAreTheDIBWritersBitmap) {
     const Road& road = GetParam();
     auto picture = [&] {
@@ -147,8 +147,7 @@ TEST_P(FixedPaletteRoad, DitheredRowsAreTheDIBWritersBitmap) {
                       std::tie(e.rgbBlue, e.rgbGreen, e.rgbRed, e.rgbReserved))
                 << i;
         }
-        for (int y = 0; y < 9; ++y)
-            EXPECT_EQ(0, std::memcmp(result->ScanLine(y), expected.ScanLine(y), size_t(expected.RowBytes()))) << y;
+        for (int y = 0; y < 9; ++y) EXPECT_EQ(0, std::memcmp(result->ScanLine(y), expected.ScanLine(y), 37)) << y;
         EXPECT_EQ(source->PixelFormat(), platform::pf24bit);
     }
 }
