@@ -154,42 +154,113 @@ std::size_t ReadInto(int fd, std::vector<uint8_t>& data, std::size_t done, const
     return done;
 }
 
-// The whole file in one block: one sized read for a regular file (its size
-// when opened), so no second copy is ever made; a pipe is read until it ends.
-std::vector<uint8_t> ReadInput(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw platform::OpenFileError(path, errno);
-    const FilePtr file(new int(fd));
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) throw platform::OpenFileError(path, errno);
-    if (S_ISDIR(status.st_mode)) throw platform::OpenFileError(path, EISDIR);
+// A regular file read where it lies: the bitmap's rows are read straight
+// from it into their place, so a large picture is never held twice. Short
+// reads (headers, narrow rows) come through a small buffer instead, one
+// system call for many of them.
+class TInputFileStream : public platform::TStream {
+public:
+    explicit TInputFileStream(int fd) : fd_(fd), buffer_(kBufferBytes) {}
+
+    int64_t Read(void* buffer, int64_t count) override {
+        auto* to = static_cast<uint8_t*>(buffer);
+        const int64_t buffered = std::min<int64_t>(count, int64_t(end_ - begin_));
+        std::memcpy(to, buffer_.data() + begin_, std::size_t(buffered));
+        begin_ += std::size_t(buffered);
+        int64_t done = buffered;
+        if (done == count) return done;
+        if (count - done >= int64_t(kDirectBytes)) return done + ReadFile(to + done, count - done);
+        end_ = std::size_t(ReadFile(buffer_.data(), int64_t(buffer_.size())));
+        begin_ = std::min<std::size_t>(end_, std::size_t(count - done));
+        std::memcpy(to + done, buffer_.data(), begin_);
+        return done + int64_t(begin_);
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, platform::TSeekOrigin origin) override {
+        const off_t file = ::lseek(fd_, 0, SEEK_CUR);
+        if (file < 0) return -1;
+        const int64_t here = int64_t(file) - int64_t(end_ - begin_);
+        if (origin == platform::TSeekOrigin::Current && offset == 0) return here;
+        const int64_t target = origin == platform::TSeekOrigin::Current ? here + offset : offset;
+        const int whence = origin == platform::TSeekOrigin::End ? SEEK_END : SEEK_SET;
+        begin_ = end_ = 0;
+        const off_t at = ::lseek(fd_, off_t(origin == platform::TSeekOrigin::End ? offset : target), whence);
+        return at < 0 ? -1 : int64_t(at);
+    }
+
+private:
+    static constexpr std::size_t kBufferBytes = std::size_t(1) << 16, kDirectBytes = 4096;
+
+    int64_t ReadFile(uint8_t* to, int64_t count) {
+        int64_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::read(fd_, to + done, std::size_t(count - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += n;
+        }
+        return done;
+    }
+
+    int fd_;
+    std::vector<uint8_t> buffer_;
+    std::size_t begin_ = 0, end_ = 0;  // the unread part of buffer_
+};
+
+// Everything a pipe or device gives, until it ends.
+std::vector<uint8_t> ReadStream(int fd, const std::string& path) {
     std::vector<uint8_t> data;
     std::size_t done = 0;
-    if (S_ISREG(status.st_mode)) {
-        if (status.st_size > kMaxInputBytes) throw platform::OpenFileError(path, EFBIG);
-        data.resize(std::size_t(status.st_size));
-        done = ReadInto(fd, data, 0, path);
-    } else {
-        do {
-            if (int64_t(data.size()) >= kMaxInputBytes) throw platform::OpenFileError(path, EFBIG);
-            data.resize(std::max<std::size_t>(data.size() * 2, std::size_t(1) << 16));
-            done = ReadInto(fd, data, done, path);
-        } while (done == data.size());
-    }
+    do {
+        if (int64_t(data.size()) >= kMaxInputBytes) throw platform::OpenFileError(path, EFBIG);
+        data.resize(std::max<std::size_t>(data.size() * 2, std::size_t(1) << 16));
+        done = ReadInto(fd, data, done, path);
+    } while (done == data.size());
     data.resize(done);
     return data;
 }
 
-void LoadInput(const std::string& path, platform::TBitmap& bitmap) {
-    std::vector<uint8_t> data = ReadInput(path);
+void LoadBytes(std::vector<uint8_t> data, platform::TBitmap& bitmap) {
     if (data.size() >= 2 && data[0] == 'P' && data[1] == '6') {
         tools::LoadPPM(data, bitmap);
         return;
     }
     platform::TMemoryStream stream;
     stream.LoadFromBytes(std::move(data));
+    bitmap.LoadFromStream(stream);
+}
+
+// A regular file: a PPM is read whole in one sized read (its reader wants
+// the bytes), a BMP's rows go from the file to the bitmap.
+void LoadRegularFile(int fd, int64_t size, const std::string& path, platform::TBitmap& bitmap) {
+    if (size > kMaxInputBytes) throw platform::OpenFileError(path, EFBIG);
+    std::vector<uint8_t> magic(2);
+    const std::size_t got = ReadInto(fd, magic, 0, path);
+    if (got == 2 && magic[0] == 'P' && magic[1] == '6') {
+        std::vector<uint8_t> data(std::size_t(size) > 2 ? std::size_t(size) : 2);
+        data[0] = magic[0];
+        data[1] = magic[1];
+        data.resize(ReadInto(fd, data, 2, path));
+        tools::LoadPPM(data, bitmap);
+        return;
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0) throw platform::OpenFileError(path, errno);
+    TInputFileStream stream(fd);
+    bitmap.LoadFromStream(stream);
+}
+
+void LoadInput(const std::string& path, platform::TBitmap& bitmap) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw platform::OpenFileError(path, errno);
+    const FilePtr file(new int(fd));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) throw platform::OpenFileError(path, errno);
+    if (S_ISDIR(status.st_mode)) throw platform::OpenFileError(path, EISDIR);
     try {
-        bitmap.LoadFromStream(stream);
+        if (S_ISREG(status.st_mode))
+            LoadRegularFile(fd, int64_t(status.st_size), path, bitmap);
+        else
+            LoadBytes(ReadStream(fd, path), bitmap);
     } catch (const platform::EReadError&) {
         throw platform::EInvalidGraphic("Bitmap image is truncated");
     }

@@ -45,7 +45,7 @@ void TGIFSubImage::ImportBitmap(TBitmap& source) {
         const int32_t bits = OwnerImage != nullptr ? OwnerImage->PaletteBits : DefaultPaletteBits;
         BitmapCache = ReduceToPalette(source, reduction, dither, bits, nullptr);
     }
-    AllocPixels();
+    AllocPixels(false);  // every import below writes every pixel
 
     auto report = [this](TProgressStage stage, uint8_t percent) {
         if (OwnerImage != nullptr)
@@ -68,6 +68,7 @@ void TGIFSubImage::ImportBitmap(TBitmap& source) {
         }
         if (source.Transparent()) ApplyMaskHandle(source.MaskHandle());
     } catch (...) {
+        if (Pixels != nullptr) std::memset(Pixels.get(), 0, PixelBytes);  // no undefined bytes left behind
         report(TProgressStage::psEnding, 0);
         throw;
     }

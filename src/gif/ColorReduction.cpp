@@ -5,6 +5,7 @@
 #include "gif/Octree.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace gif {
 
@@ -158,40 +159,87 @@ inline uint8_t IndexOf(uint16_t r, uint16_t g, uint16_t b) {
     return uint8_t(sum > 32512);
 }
 
+// Each component's share of IndexOf's sum, by component value: for 24-bit
+// rows, whose three-byte stride the compiler does not vectorise, three loads
+// and two additions a pixel instead of the arithmetic.
+template <TColorReduction kReduction>
+struct ShareTables {
+    uint16_t red[256], green[256], blue[256];
+    ShareTables() {
+        for (int c = 0; c < 256; ++c) {
+            if constexpr (kReduction == ColorCube216) {
+                red[c] = uint16_t(CubeLevel(uint16_t(c)) * 36);
+                green[c] = uint16_t(CubeLevel(uint16_t(c)) * 6);
+                blue[c] = CubeLevel(uint16_t(c));
+            } else {
+                red[c] = uint16_t(77 * c);
+                green[c] = uint16_t(150 * c);
+                blue[c] = uint16_t(29 * c);
+            }
+        }
+    }
+};
+
+template <TColorReduction kReduction>
+inline uint8_t IndexOfSum(uint16_t sum) {
+    if constexpr (kReduction == ColorCube216) return uint8_t(sum);
+    if constexpr (kReduction == Gray256) return uint8_t(sum >> 8);
+    return uint8_t(sum > 32512);
+}
+
 // Rows hold blue, green, red (and an unused byte when kBytes is 4).
 template <TColorReduction kReduction, int kBytes>
 void MapRow(const uint8_t* src, uint8_t* dst, int width) {
-    for (int x = 0; x < width; ++x)
-        dst[x] = IndexOf<kReduction>(src[kBytes * x + 2], src[kBytes * x + 1], src[kBytes * x]);
+    if constexpr (kBytes == 3) {
+        static const ShareTables<kReduction> tables;
+        for (int x = 0; x < width; ++x, src += 3)
+            dst[x] = IndexOfSum<kReduction>(uint16_t(tables.red[src[2]] + tables.green[src[1]] + tables.blue[src[0]]));
+    } else {
+        for (int x = 0; x < width; ++x)
+            dst[x] = IndexOf<kReduction>(src[kBytes * x + 2], src[kBytes * x + 1], src[kBytes * x]);
+    }
 }
 
 template <TColorReduction kReduction>
 void MapRows(platform::TBitmap& source, platform::TBitmap& result) {
     const int width = source.Width();
+    const size_t padding = size_t(result.RowBytes() - width);
     const bool fourBytes = source.PixelFormat() != platform::pf24bit;
     for (int y = 0; y < source.Height(); ++y) {
+        uint8_t* dst = result.ScanLine(y);
         if (fourBytes)
-            MapRow<kReduction, 4>(source.ScanLine(y), result.ScanLine(y), width);
+            MapRow<kReduction, 4>(source.ScanLine(y), dst, width);
         else
-            MapRow<kReduction, 3>(source.ScanLine(y), result.ScanLine(y), width);
+            MapRow<kReduction, 3>(source.ScanLine(y), dst, width);
+        std::memset(dst + width, 0, padding);  // the result was not zeroed
     }
 }
 
-std::unique_ptr<platform::TBitmap> ReduceFixedWithoutDither(platform::TBitmap& source, TColorReduction reduction) {
-    const PalettePtr palette = reduction == ColorCube216 ? ColorCubePalette()
-                               : reduction == Gray256    ? Gray256Palette()
-                                                         : BlackWhitePalette();
+bool IsFixedPalette(TColorReduction reduction) {
+    return reduction == ColorCube216 || reduction == Gray256 || reduction == BlackWhite;
+}
+
+// The 8-bit bitmap the DIB writer would give for a palette, its rows not yet
+// written: the caller fills every row.
+std::unique_ptr<platform::TBitmap> IndexBitmapFor(HPALETTE palette, int width, int height) {
     // The table the DIB writer gives: the palette's entries, black up to 256.
     std::vector<platform::TRGBQuad> table(256, platform::TRGBQuad{0, 0, 0, 0});
     for (size_t i = 0; i < palette->entries.size(); ++i) {
         const TPaletteEntry& e = palette->entries[i];
         table[i] = platform::TRGBQuad{e.peBlue, e.peGreen, e.peRed, 0};
     }
-    const int width = source.Width(), height = source.Height();
     auto result = std::make_unique<platform::TBitmap>();
     result->SetPixelFormat(platform::pf8bit);
-    result->SetSize(width, height);
+    result->SetSizeForOverwrite(width, height);
     result->SetColorTable(std::move(table));
+    return result;
+}
+
+std::unique_ptr<platform::TBitmap> ReduceFixedWithoutDither(platform::TBitmap& source, TColorReduction reduction) {
+    const PalettePtr palette = reduction == ColorCube216 ? ColorCubePalette()
+                               : reduction == Gray256    ? Gray256Palette()
+                                                         : BlackWhitePalette();
+    auto result = IndexBitmapFor(palette.get(), source.Width(), source.Height());
 
     switch (reduction) {
         case ColorCube216: MapRows<ColorCube216>(source, *result); break;
@@ -250,7 +298,20 @@ std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, TC
     const int width = source.Width(), height = source.Height();
     ditherer = MakeDitherer(dither, width, *lookup);
     if (!ditherer) return result;
-    writer = std::make_unique<TDIBWriter>(*result, platform::pf8bit, width, height, used);
+    writer = std::make_unique<TDIBWriter>(*result, platform::pf8bit, width, height, used);  // checks the size
+    if (IsFixedPalette(reduction)) {
+        // The rows go straight into the result, as the DIB writer would
+        // leave them, instead of through a DIB block copied in at the end.
+        auto direct = IndexBitmapFor(used, width, height);
+        const size_t padding = size_t(direct->RowBytes() - width);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = direct->ScanLine(y);
+            ditherer->DitherRow(reader->RowAddress(y), row);
+            ditherer->NextRow();
+            std::memset(row + width, 0, padding);
+        }
+        return direct;
+    }
 
     for (int y = 0; y < height; ++y) {
         ditherer->DitherRow(reader->RowAddress(y), writer->RowAddress(y));

@@ -150,12 +150,12 @@ void TGIFSubImage::Place(int left, int top, int width, int height) {
 
 bool TGIFSubImage::IsEmpty() const { return Pixels == nullptr || PixelBytes == 0 || Width() == 0 || Height() == 0; }
 
-void TGIFSubImage::AllocPixels() {
+void TGIFSubImage::AllocPixels(bool zeroed) {
     FreePixels();
     const uint32_t size = uint32_t(Width()) * uint32_t(Height());
     if (size == 0) return;
     try {
-        Pixels = std::make_unique<uint8_t[]>(size);  // value-initialised: zero
+        Pixels = zeroed ? std::make_unique<uint8_t[]>(size) : std::make_unique_for_overwrite<uint8_t[]>(size);
     } catch (const std::bad_alloc&) {
         throw platform::EOutOfMemory("Out of memory");
     }

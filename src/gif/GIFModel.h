@@ -147,7 +147,8 @@ public:
     void SetInterlaced(bool value) { Descriptor[9] = uint8_t(value ? Descriptor[9] | 0x40 : Descriptor[9] & ~0x40); }
 
     bool IsEmpty() const;
-    void AllocPixels();
+    // Zeroed unless the caller writes every pixel next.
+    void AllocPixels(bool zeroed = true);
     void FreePixels();
     void EnsurePixels();
     uint8_t* RowStart(int y);

@@ -24,9 +24,9 @@ constexpr size_t kChildSlots = size_t(256) * 4096;
 // Clear or the end of a frame zeroes just those, so a frame never pays for
 // clearing two megabytes. Kept per thread, made on first use.
 struct ChildTable {
-    std::unique_ptr<uint16_t[]> child;  // [pixel * 4096 + prefix]: code, 0 for none
-    uint32_t slotOfCode[4096];          // where each code since the last Clear was stored
-    int firstFree = 0;                  // codes firstFree .. dirtyEnd - 1 are filled
+    platform::ZeroedArray<uint16_t> child;  // [pixel * 4096 + prefix]: code, 0 for none
+    uint32_t slotOfCode[4096];              // where each code since the last Clear was stored
+    int firstFree = 0;                      // codes firstFree .. dirtyEnd - 1 are filled
     int dirtyEnd = 0;
 
     void Forget() {
@@ -39,7 +39,7 @@ ChildTable& ThreadChildTable() {
     thread_local std::unique_ptr<ChildTable> table;
     if (!table) {
         auto fresh = platform::Allocate<ChildTable>();
-        fresh->child = platform::AllocateArray<uint16_t>(kChildSlots);
+        fresh->child = platform::AllocateZeroed<uint16_t>(kChildSlots);
         table = std::move(fresh);
     }
     return *table;

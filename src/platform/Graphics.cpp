@@ -104,13 +104,31 @@ int TBitmap::BitsOf(TPixelFormat format) {
 
 void TBitmap::DropPalette() { palette_.reset(); }
 
-void TBitmap::SetSize(int width, int height) {
+namespace {
+
+void CheckSize(int width, int height) {
     if (!BitmapSizeFits(width, height))
         throw EInvalidGraphicOperation("Invalid bitmap size " + std::to_string(width) + " x " + std::to_string(height) +
                                        " (" + sBitmapLimits + ")");
+}
+
+}  // namespace
+
+void TBitmap::SetSizeForOverwrite(int width, int height) {
+    CheckSize(width, height);
+    ByteBlock bits(size_t(RowBytesFor(width, BitsPerPixel())) * size_t(height));
+    bits_ = std::move(bits);
+    width_ = width;
+    height_ = height;
+    mask_.reset();
+    Changed();
+}
+
+void TBitmap::SetSize(int width, int height) {
+    CheckSize(width, height);
     if (width == width_ && height == height_) return;
     const int newStride = RowBytesFor(width, BitsPerPixel());
-    std::vector<uint8_t> bits(size_t(newStride) * size_t(height), 0);
+    ByteBlock bits(size_t(newStride) * size_t(height), 0);
     const int copyBytes = std::min(newStride, RowBytes());
     if (copyBytes > 0)
         for (int y = 0; y < std::min(height, height_); ++y)
@@ -236,7 +254,7 @@ void TBitmap::SetPalette(HPALETTE palette) {
 
 void TBitmap::ConvertTo(TPixelFormat format) {
     const TPixelFormat old = format_;
-    std::vector<uint8_t> oldBits = std::move(bits_);
+    ByteBlock oldBits = std::move(bits_);
     const std::vector<TRGBQuad> oldColors = colors_;
     const int oldStride = RowBytesFor(width_, BitsOf(old));
 
@@ -429,8 +447,9 @@ void TBitmap::LoadFromStream(TStream& stream) {
     // Check the size against what the stream holds before allocating it.
     const int64_t needed = int64_t(stride) * height;
     if (stream.Size() - stream.Position() < needed) throw EReadError("Stream read error");
-    // Rows go straight to their place: no second copy of a large picture.
-    std::vector<uint8_t> rows(static_cast<size_t>(needed));
+    // Rows go straight to their place: no second copy of a large picture,
+    // and no zeroing of a block that every row then fills.
+    ByteBlock rows(static_cast<size_t>(needed));
     for (int64_t fileRow = 0; fileRow < height; ++fileRow) {
         const int64_t y = topDown ? fileRow : height - 1 - fileRow;
         stream.ReadBuffer(rows.data() + size_t(y) * size_t(stride), stride);

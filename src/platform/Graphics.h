@@ -3,6 +3,7 @@
 // the picture holder with its registry of file formats.
 #pragma once
 
+#include "platform/Allocate.h"
 #include "platform/Palette.h"
 #include "platform/Persistent.h"
 #include "platform/Streams.h"
@@ -150,6 +151,9 @@ public:
     void SetWidth(int width) override { SetSize(width, height_); }
     void SetHeight(int height) override { SetSize(width_, height); }
     void SetSize(int width, int height);
+    // A new size whose pixels are left undefined, for a caller that writes
+    // every row next: a large bitmap is not zeroed only to be overwritten.
+    void SetSizeForOverwrite(int width, int height);
 
     TPixelFormat PixelFormat() const { return format_; }
     // Converts the pixels in place.
@@ -199,7 +203,7 @@ private:
 
     int width_ = 0, height_ = 0;
     TPixelFormat format_ = pfDevice;
-    std::vector<uint8_t> bits_;
+    ByteBlock bits_;
     std::vector<TRGBQuad> colors_;
     PalettePtr palette_;
     std::unique_ptr<TBitmap> mask_;

@@ -1,7 +1,8 @@
 // The fixed palettes without dithering take a direct road from the capture's
 // rows to the indices. Every one of the 2^24 colours must get the index the
 // method's lookup gives, from 32-bit and from 24-bit sources, and the result
-// must be the bitmap the 8-bit DIB writer would have made.
+// must be the bitmap the 8-bit DIB writer would have made; so must the
+// dithered result, whose rows also skip the DIB block.
 #include "TestSupport.h"
 
 #include "gif/ColorReduction.h"
@@ -106,6 +107,49 @@ TEST_P(FixedPaletteRoad, TheResultIsTheDIBWritersBitmap) {
             << i;
     }
     EXPECT_EQ(result->RowBytes(), expected.RowBytes());
+}
+
+// Dithered, the rows go into the result as they are made: the bitmap must be
+// the one the DIB writer makes of the same ditherer's rows, table and row
+// size included (the writer leaves its padding undefined; ours is zero).
+TEST_P(FixedPaletteRoad, DitheredRowsAreTheDIBWritersBitmap) {
+    const Road& road = GetParam();
+    auto picture = [&] {
+        return testing_support::MakeBitmap(37, 9, road.format, [](int x, int y) {
+            return testing_support::Rgb(7 * x, 255 - 13 * y, (x * y * 11) % 256);
+        });
+    };
+    for (TDitherMode dither : {DitherFloydSteinberg, DitherStucki}) {
+        SCOPED_TRACE(int(dither));
+        auto source = picture();
+        auto result = ReduceToPalette(*source, road.method, dither, 8, nullptr);
+
+        auto copy = picture();
+        platform::TBitmap expected;
+        const platform::PalettePtr palette = PaletteFor(road.method);
+        {
+            TDIBReader reader(*copy, platform::pf24bit);
+            auto lookup = LookupFor(road.method);
+            auto ditherer = MakeDitherer(dither, 37, *lookup);
+            TDIBWriter writer(expected, platform::pf8bit, 37, 9, palette.get());
+            for (int y = 0; y < 9; ++y) {
+                ditherer->DitherRow(reader.RowAddress(y), writer.RowAddress(y));
+                ditherer->NextRow();
+            }
+            writer.Close();
+        }
+        ASSERT_EQ(result->PixelFormat(), expected.PixelFormat());
+        ASSERT_EQ(result->RowBytes(), expected.RowBytes());
+        ASSERT_EQ(result->ColorTable().size(), expected.ColorTable().size());
+        for (size_t i = 0; i < expected.ColorTable().size(); ++i) {
+            const platform::TRGBQuad a = result->ColorTable()[i], e = expected.ColorTable()[i];
+            EXPECT_EQ(std::tie(a.rgbBlue, a.rgbGreen, a.rgbRed, a.rgbReserved),
+                      std::tie(e.rgbBlue, e.rgbGreen, e.rgbRed, e.rgbReserved))
+                << i;
+        }
+        for (int y = 0; y < 9; ++y) EXPECT_EQ(0, std::memcmp(result->ScanLine(y), expected.ScanLine(y), 37)) << y;
+        EXPECT_EQ(source->PixelFormat(), platform::pf24bit);
+    }
 }
 
 const Road kRoads[] = {
