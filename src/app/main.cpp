@@ -81,13 +81,7 @@ int WithoutWindows(int argc, char** argv, const app::CommandLine& line, const ap
 
 int Convert(const app::BatchOptions& options) {
     app::ShowError = [](const QString& message) { PrintError(app::ErrorBoxText(message)); };
-    try {
-        app::CheckBatchOptions(options);
-    } catch (const std::exception& error) {
-        PrintError(app::ErrorBoxText(app::MessageOf(error)));
-        return 1;
-    }
-    return app::RunBatch(options);
+    return app::RunBatch(options);  // it checks the options before it reads the file
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/Exceptions.h"
+#include "platform/Graphics.h"
 
 namespace {
 
@@ -105,8 +106,9 @@ mode_t FileMode() {
 }  // namespace
 
 void CheckPageSize(int width, int height) {
-    if (width >= 1 && width <= 65535 && height >= 1 && height <= 65535 && int64_t(width) * height <= kMaxPagePixels)
-        return;
+    static_assert(platform::kMaxBitmapSide == 65535 && platform::kMaxBitmapPixels == 268435456,
+                  "the message below states the limits");
+    if (width >= 1 && height >= 1 && platform::BitmapSizeFits(width, height)) return;
     throw platform::EConvertError("The page size " + std::to_string(width) + " x " + std::to_string(height) +
                                   " cannot be converted: width and height must be from 1 to 65535 pixels, and a page "
                                   "at most 268,435,456 pixels (256 megapixels)");

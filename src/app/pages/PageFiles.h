@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-// Raises an error stating the real limit unless 1 <= width, height <= 65535
-// and width * height <= kMaxPagePixels.
-inline constexpr int64_t kMaxPagePixels = int64_t(1) << 28;  // 268,435,456: 256 megapixels
+// Raises an error stating the real limit unless the page is at least 1 x 1
+// and within the platform bitmap's limits (65535 a side, 256 megapixels).
 void CheckPageSize(int width, int height);
 
 // Raises an error unless the name keeps page files in their folder: no "/",
