@@ -1,6 +1,6 @@
 #include "gif/RLEEncoder.h"
 
-#include "gif/RLERunCoder.h"
+#include "gif/RLERunSteps.h"
 
 #include <algorithm>
 #include <bit>
@@ -37,24 +37,26 @@ constexpr size_t kOutBytes = 8192;
 }
 
 struct DirectSink {
-    TGIFWriter& writer;
+    TGIFWriter* writer;
     uint8_t* buffer;
     uint8_t* out = buffer;
     uint64_t bits = 0;
     uint32_t bitCount = 0;
 
-    [[gnu::always_inline]] void Code(int32_t code, int32_t width) {
-        bits |= uint64_t(uint32_t(code)) << bitCount;
-        bitCount += uint32_t(width);
+    [[gnu::always_inline]] void Code(int32_t code, int32_t width) { Bits(uint64_t(uint32_t(code)), uint32_t(width)); }
+    // Up to 56 bits at once.
+    [[gnu::always_inline]] void Bits(uint64_t value, uint32_t count) {
+        bits |= value << bitCount;
+        bitCount += count;
         std::memcpy(out, &bits, 8);
         const uint32_t whole = bitCount >> 3;
         out += whole;
         bits >>= whole * 8;
         bitCount &= 7;
         if (out >= buffer + kOutBytes) [[unlikely]]
-            out = FlushBytes(writer, buffer, out);
+            out = FlushBytes(*writer, buffer, out);
     }
-    void Flush() { out = FlushBytes(writer, buffer, out); }
+    void Flush() { out = FlushBytes(*writer, buffer, out); }
 };
 
 // The end of the run of value v that starts at p, eight bytes at a time.
@@ -102,12 +104,106 @@ const uint8_t* FirstOutside(const uint8_t* p, const uint8_t* end, int32_t limit)
     return p;
 }
 
+// The runs of the 64 pixels from scan, whose starts are the set bits of
+// starts; start is where the run in progress began. Returns where the run
+// in progress at the end begins.
+template <class Coder>
+[[gnu::always_inline]] inline const uint8_t* Block(Coder& coder, const uint8_t* scan, uint64_t starts,
+                                                   const uint8_t* start) {
+    for (; starts != 0; starts &= starts - 1) {
+        const uint8_t* next = scan + std::countr_zero(starts);
+        coder.EndRun(int32_t(next - start));
+        coder.runPixel = *next;
+        start = next;
+    }
+    return start;
+}
+
+// Bit i set where p[i] equals v.
+inline uint64_t EqualTo(const uint8_t* p, int32_t v) {
+#if defined(__SSE2__)
+    const __m128i value = _mm_set1_epi8(char(v));
+    uint64_t equal = 0;
+    for (int i = 0; i < 64; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        equal |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(here, value)))) << i;
+    }
+    return equal;
+#else
+    uint64_t equal = 0;
+    for (int i = 0; i < 64; ++i) equal |= uint64_t(p[i] == v) << i;
+    return equal;
+#endif
+}
+
+// Block, for codes that stay at their start width between runs: a run of up
+// to four pixels is that many literals unless it follows a Clear or is of
+// the coded run's pixel (and longer than one). From each run start, the runs
+// up to the first one that may be more go out as literals in bulk; that one,
+// and the run in progress at the end, take their steps.
+template <class Coder>
+[[gnu::always_inline]] inline const uint8_t* BlockWithLiterals(Coder& coder, const uint8_t* scan,
+                                                               const uint8_t* start) {
+    constexpr int kFewest = 8;  // fewer literals go as fast by their steps
+    uint64_t starts = RunStarts(scan);
+    if (starts == 0) return start;
+    const uint64_t same = ~starts;
+    const uint64_t twoOrMore = starts & (same >> 1);
+    const uint64_t fiveOrMore = twoOrMore & (same >> 2) & (same >> 3) & (same >> 4);
+    const uint64_t last = uint64_t(1) << (63 - std::countl_zero(starts));
+    const uint64_t stops = fiveOrMore | last;
+    // Bit i set where a run starts at i and no stop lies in i .. i + kFewest - 1.
+    const auto roomy = [allStarts = starts](uint64_t at) {
+        uint64_t near = at;
+        for (int k = 1; k < kFewest; ++k) near |= at >> k;
+        return allStarts & ~near;
+    };
+    // Runs of the coded run's pixel stop a bulk too; they are found for the
+    // pixel of the moment, and roomyStarts leaves their starts out.
+    uint64_t roomyStarts = roomy(stops);
+    int32_t codedPixel = -1;
+    uint64_t ofCoded = 0;
+    while (starts != 0) {
+        const int at = std::countr_zero(starts);
+        const uint8_t* next = scan + at;
+        coder.EndRun(int32_t(next - start));
+        coder.runPixel = *next;
+        start = next;
+        starts &= starts - 1;
+        if (((roomyStarts >> at) & 1) == 0) continue;
+        uint64_t stopsHere = stops;
+        if (coder.longestCodedRun > 1) {
+            if (coder.codedRunPixel != codedPixel) {
+                codedPixel = coder.codedRunPixel;
+                ofCoded = twoOrMore & EqualTo(scan, codedPixel);
+                roomyStarts = roomy(stops | ofCoded);
+                if (((roomyStarts >> at) & 1) == 0) continue;
+            }
+            stopsHere |= ofCoded;
+        }
+        if (coder.codesSinceClear == 0) stopsHere |= twoOrMore & (uint64_t(1) << at);
+        int stop = std::countr_zero(stopsHere & (~uint64_t(0) << at));
+        if (stop - at < kFewest) continue;
+        // A Clear among the literals leaves the next run after a Clear.
+        for (int c = at + coder.clearAtStart - coder.codesSinceClear; c < stop; c += coder.clearAtStart)
+            if ((twoOrMore >> c) & 1) {
+                stop = c;
+                break;
+            }
+        coder.Literals(next, stop - at);
+        start = scan + stop;
+        coder.runPixel = *start;
+        starts &= ~((uint64_t(2) << stop) - 1);
+    }
+    return start;
+}
+
 // Pixels p .. end - 1 in GIF order; n is the length of the run in progress.
 // A pixel outside the colour table ends nothing: the run before it stays
 // unsent, as when pixels are read one at a time.
-template <class Sink>
-[[gnu::always_inline]] inline void EncodeStretch(RunCoder<Sink>& coder, const uint8_t* p, const uint8_t* end,
-                                                 int32_t limit, int32_t& n) {
+template <class Coder>
+[[gnu::always_inline]] inline void EncodeStretch(Coder& coder, const uint8_t* p, const uint8_t* end, int32_t limit,
+                                                 int32_t& n) {
     const uint8_t* bad = FirstOutside(p, end, limit);
     if (n > 0 && p != bad && *p == coder.runPixel) {  // the run goes on from the last stretch
         const uint8_t* q = RunEnd(p, bad, uint8_t(coder.runPixel));
@@ -122,13 +218,15 @@ template <class Sink>
         coder.runPixel = *p;
         const uint8_t* start = p;
         const uint8_t* scan = p + 1;
-        for (; bad - scan >= 64; scan += 64)
-            for (uint64_t starts = RunStarts(scan); starts != 0; starts &= starts - 1) {
-                const uint8_t* next = scan + std::countr_zero(starts);
-                coder.EndRun(int32_t(next - start));
-                coder.runPixel = *next;
-                start = next;
+        for (; bad - scan >= 64; scan += 64) {
+            if constexpr (requires { coder.Literals(scan, 0); }) {
+                if (coder.TakesLiterals()) {
+                    start = BlockWithLiterals(coder, scan, start);
+                    continue;
+                }
             }
+            start = Block(coder, scan, RunStarts(scan), start);
+        }
         for (; scan != bad; ++scan)
             if (*scan != scan[-1]) {
                 coder.EndRun(int32_t(scan - start));
@@ -144,7 +242,7 @@ template <class Sink>
 }
 
 template <class Sink>
-RunCoder<Sink> CoderOf(TRLEEncoder& e, Sink& sink) {
+RunCoder<Sink> CoderOf(TRLEEncoder& e, const Sink& sink) {
     RunCoder<Sink> c{sink,        e.MaxRunCodes,    e.WidthBumpStart, e.ClearAtStart, e.FirstFreeCode,
                      e.ClearCode, e.StartCodeWidth, e.CodeWidth};
     c.runPixel = e.RunPixel;
@@ -170,10 +268,10 @@ void StoreInto(TRLEEncoder& e, const RunCoder<Sink>& c) {
 }
 
 // The whole frame with the coder's and the sink's state in locals; both
-// are handed back at the end.
-template <class Sink>
-Sink EncodeFrameWith(TRLEEncoder& e, Sink sink) {
-    RunCoder<Sink> coder = CoderOf(e, sink);
+// are handed back at the end. Made wraps the plain coder for its road.
+template <class Sink, class Made>
+Sink EncodeFrameWith(TRLEEncoder& e, Sink sink, Made made) {
+    auto coder = made(CoderOf(e, sink));
     coder.EmitClear();
     coder.runPixel = -1;
     int32_t n = 0;
@@ -189,9 +287,10 @@ Sink EncodeFrameWith(TRLEEncoder& e, Sink sink) {
                 EncodeStretch(coder, pixels + size_t(row) * width, pixels + size_t(row + 1) * width, e.ColorLimit, n);
     }
     coder.EndRun(n);
-    sink.Flush();
+    if constexpr (requires { coder.FinishFrame(); }) coder.FinishFrame();
+    coder.sink.Flush();
     StoreInto(e, coder);
-    return sink;
+    return coder.sink;
 }
 
 }  // namespace rle
@@ -200,13 +299,17 @@ void TRLEEncoder::EncodePixels() {
     WidthBumpStart = ClearCode - 1;
     ClearAtStart = MinCodeSize <= 3 ? 9 : ClearCode - 2;
     MaxRunCodes = 4095 - FirstFreeCode;
-    if (typeid(*this) != typeid(TRLEEncoder)) {  // a subclass may watch every code
+    // A subclass may watch every code; steps are kept for code sizes up to 8.
+    if (typeid(*this) != typeid(TRLEEncoder) || MinCodeSize > 8) {
         rle::HookSink sink{*this};
-        rle::EncodeFrameWith(*this, sink);
+        rle::EncodeFrameWith(*this, sink, [](const auto& plain) { return plain; });
         return;
     }
-    auto buffer = std::make_unique<uint8_t[]>(rle::kOutBytes + 16);
-    const rle::DirectSink sink = rle::EncodeFrameWith(*this, rle::DirectSink{*BlockWriter, buffer.get()});
+    auto buffer = std::make_unique_for_overwrite<uint8_t[]>(rle::kOutBytes + 16);
+    rle::RunSteps& steps = rle::ThreadRunSteps(MinCodeSize);
+    const rle::DirectSink sink =
+        rle::EncodeFrameWith(*this, rle::DirectSink{BlockWriter, buffer.get()},
+                             [&](const auto& plain) { return rle::SteppedCoder(plain, steps); });
     // The End code follows through the plain road with the bits left over.
     BitBuffer = uint32_t(sink.bits);
     BitCount = int32_t(sink.bitCount);

@@ -1,7 +1,8 @@
 // The run-length encoder's decisions (which codes a run becomes, when the
 // width grows, when a Clear follows), written once over a plain state record
-// so that the encoder can keep the state in registers. The Sink receives each
-// code with its width: the encoder's virtual EmitCode, or a 64-bit packer.
+// so that the encoder can keep the state in registers. The Sink, held by
+// value for the same reason, receives each code with its width: the
+// encoder's virtual EmitCode, or a 64-bit packer.
 #pragma once
 
 #include "gif/RLEEncoder.h"
@@ -34,7 +35,7 @@ PAGELUX_HOT int32_t RunCost(int32_t n, int32_t r) {
 
 template <class Sink>
 struct RunCoder {
-    Sink& sink;
+    Sink sink;
     // Fixed for the frame.
     int32_t maxRunCodes, widthBumpStart, clearAtStart, firstFree, clearCode, startWidth;
     // The decoder's table as the encoder tracks it.

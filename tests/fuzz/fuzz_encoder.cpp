@@ -1,11 +1,37 @@
 // Both encoders on arbitrary frames: the first bytes give the size and the
 // colour count, the last byte the interlace flag and the encoder, the rest
 // the pixels. giflib must decode every file back to the same pixels and
-// colours.
+// colours, and the encoder's direct road must give the bytes of its road
+// through the virtual hooks.
 #include "FuzzSupport.h"
 #include "TestSupport.h"
 
+#include "gif/GIFEncoder.h"
+#include "gif/RLEEncoder.h"
+
+#include <memory>
 #include <stdexcept>
+
+namespace {
+
+template <class Encoder>
+class ThroughHooks : public Encoder {
+protected:
+    void EmitCode(int code) override { Encoder::EmitCode(code); }
+};
+
+template <class Encoder>
+void SameOnBothRoads(int width, int height, bool interlaced, const std::vector<uint8_t>& pixels, int colorCount) {
+    const uint8_t bits = uint8_t(gif::BitsNeeded(colorCount));
+    Encoder direct;
+    ThroughHooks<Encoder> hooked;
+    platform::TMemoryStream a, b;
+    direct.EncodeFrame(a, bits, width, height, interlaced, pixels.data(), colorCount);
+    hooked.EncodeFrame(b, bits, width, height, interlaced, pixels.data(), colorCount);
+    FUZZ_CHECK(a.Bytes() == b.Bytes());
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
@@ -17,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t available = size - 4;
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = available == 0 ? 0 : uint8_t(data[3 + i % available] % colorCount);
+
+    if (encoder == gif::EncodeRLE)
+        SameOnBothRoads<gif::TRLEEncoder>(width, height, interlaced, pixels, colorCount);
+    else
+        SameOnBothRoads<gif::TLZWEncoder>(width, height, interlaced, pixels, colorCount);
 
     auto image = testing_support::ImageWithFrame(width, height, colorCount, pixels, interlaced);
     image->EncoderKind = encoder;

@@ -51,7 +51,7 @@ Outcome Encode(TGIFEncoder& encoder, uint8_t bits, int width, int height, bool i
     return outcome;
 }
 
-enum class Pattern { Random, Runs, Ramp, Constant, Text };
+enum class Pattern { Random, Runs, Ramp, Constant, Text, Words, ShortRuns };
 
 Bytes Pixels(Pattern pattern, int width, int height, int colors, unsigned seed) {
     std::mt19937 random(seed);
@@ -66,6 +66,17 @@ Bytes Pixels(Pattern pattern, int width, int height, int colors, unsigned seed) 
             case Pattern::Ramp: pixels[i] = uint8_t((x + 3 * y) % colors); break;
             case Pattern::Constant: pixels[i] = uint8_t(colors - 1); break;
             case Pattern::Text: pixels[i] = uint8_t((y % 19 < 13 && random() % 3 == 0) ? 0 : colors - 1); break;
+            case Pattern::Words: {
+                // Blank lines, then strokes with word gaps: long runs of the
+                // background and many short ones after them.
+                const bool gap = (x / 5) % 7 == 3;
+                const bool ink = y % 19 >= 4 && y % 19 < 17 && !gap && random() % 3 == 0;
+                pixels[i] = uint8_t(ink ? (random() % 5 == 0 ? 1 : 0) : colors - 1);
+                break;
+            }
+            case Pattern::ShortRuns:  // lengths 1, 2, 3, ... with halving odds, the value chosen afresh
+                pixels[i] = (i == 0 || random() % 2 == 0) ? uint8_t(random() % unsigned(colors)) : pixels[i - 1];
+                break;
         }
     }
     return pixels;
@@ -93,6 +104,16 @@ const Case kCases[] = {
     {"Ramp", Pattern::Ramp, 999, 77, 256, false},
     {"ConstantLong", Pattern::Constant, 2000, 1500, 216, false},
     {"TextPage", Pattern::Text, 240, 320, 216, false},
+    {"WordsPage", Pattern::Words, 240, 320, 216, false},
+    {"WordsWide", Pattern::Words, 1500, 400, 4, false},
+    {"ShortRuns2", Pattern::ShortRuns, 600, 500, 2, false},
+    {"ShortRuns3", Pattern::ShortRuns, 600, 500, 3, false},
+    {"ShortRuns5", Pattern::ShortRuns, 600, 500, 5, false},
+    {"ShortRuns8", Pattern::ShortRuns, 600, 500, 8, false},
+    {"ShortRuns16", Pattern::ShortRuns, 600, 500, 16, false},
+    {"ShortRuns64", Pattern::ShortRuns, 600, 500, 64, false},
+    {"ShortRuns216", Pattern::ShortRuns, 1000, 700, 216, false},
+    {"ShortRunsInterlaced", Pattern::ShortRuns, 97, 301, 7, true},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -114,8 +135,12 @@ TEST_P(DirectRoad, SameBytesAsTheHooks) {
         EXPECT_EQ(static_cast<TLZWEncoder&>(*direct).NextCode, static_cast<TLZWEncoder&>(*hooked).NextCode);
         EXPECT_EQ(static_cast<TLZWEncoder&>(*direct).CurrentCode, static_cast<TLZWEncoder&>(*hooked).CurrentCode);
     } else {
-        EXPECT_EQ(static_cast<TRLEEncoder&>(*direct).CodesSinceClear,
-                  static_cast<TRLEEncoder&>(*hooked).CodesSinceClear);
+        const auto& d = static_cast<TRLEEncoder&>(*direct);
+        const auto& h = static_cast<TRLEEncoder&>(*hooked);
+        EXPECT_EQ(std::tuple(d.CodesSinceClear, d.LongestCodedRun, d.CodedRunPixel, d.RunPixel, d.ClearAt,
+                             d.WidthBumpAt, d.ClearPending),
+                  std::tuple(h.CodesSinceClear, h.LongestCodedRun, h.CodedRunPixel, h.RunPixel, h.ClearAt,
+                             h.WidthBumpAt, h.ClearPending));
     }
 }
 
