@@ -8,7 +8,7 @@ namespace gif::rle {
 
 namespace {
 
-constexpr int32_t kPixel = 0;       // the run's pixel while a step is worked out
+constexpr int32_t kPixel = 0;        // the run's pixel while a step is worked out
 constexpr int32_t kOtherPixel = -2;  // a coded run pixel that is no pixel
 
 // Takes the plain coder's codes down: literals (the code kPixel) as marks,
@@ -38,8 +38,8 @@ struct RecordingSink {
 
 RunLimits LimitsFor(int32_t minCodeSize) {
     const int32_t clear = 1 << minCodeSize;
-    return RunLimits{4095 - (clear + 2), clear - 1, minCodeSize <= 3 ? 9 : clear - 2, clear + 2, clear,
-                     minCodeSize + 1};
+    return RunLimits{4095 - (clear + 2), clear - 1, minCodeSize <= 3 ? 9 : clear - 2,
+                     clear + 2,          clear,     minCodeSize + 1};
 }
 
 RunSteps::RunSteps(int32_t minCodeSize) : limits(LimitsFor(minCodeSize)) {

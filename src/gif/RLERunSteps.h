@@ -21,16 +21,16 @@ constexpr int kStepRun = 16;  // the longest run a step covers
 // A coded run longer than the run itself serves it as one of the run's own
 // length would, so longest coded runs from 2 to kStepRun + 1 are the keys.
 constexpr int kStepLongest = kStepRun + 2;
-constexpr int kStepBits = 56;     // a step's codes fit one 64-bit packing
-constexpr int16_t kUnmade = -2;   // maxCodes of a step not worked out yet
+constexpr int kStepBits = 56;    // a step's codes fit one 64-bit packing
+constexpr int16_t kUnmade = -2;  // maxCodes of a step not worked out yet
 constexpr int16_t kUnusable = -1;
 
 // The keep fields are -1 to keep a field, 0 to replace it, so that a step is
 // taken without a branch. Keys are byte offsets into the table, ready to add.
 struct alignas(32) RunStep {
-    uint64_t codes = 0;     // the codes in GIF bit order, 0 where a literal goes
-    uint64_t literals = 0;  // a 1 at the first bit of each literal
-    uint32_t nextCountKey = 0;  // the count's part of the next run's key
+    uint64_t codes = 0;           // the codes in GIF bit order, 0 where a literal goes
+    uint64_t literals = 0;        // a 1 at the first bit of each literal
+    uint32_t nextCountKey = 0;    // the count's part of the next run's key
     uint16_t nextLongestKey = 0;  // the longest coded run's part, for a run of its pixel
     int16_t maxCodes = kUnmade;   // the step holds while the count is at most this
     int16_t addCount = 0;         // the count becomes (count & keepCount) + addCount
