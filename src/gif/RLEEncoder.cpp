@@ -136,16 +136,18 @@ inline uint64_t EqualTo(const uint8_t* p, int32_t v) {
 #endif
 }
 
+// Blocks with fewer runs seldom hold a stretch of literals worth the search.
+constexpr int kBulkRuns = 32;
+
 // Block, for codes that stay at their start width between runs: a run of up
 // to four pixels is that many literals unless it follows a Clear or is of
 // the coded run's pixel (and longer than one). From each run start, the runs
 // up to the first one that may be more go out as literals in bulk; that one,
 // and the run in progress at the end, take their steps.
 template <class Coder>
-[[gnu::always_inline]] inline const uint8_t* BlockWithLiterals(Coder& coder, const uint8_t* scan,
+[[gnu::always_inline]] inline const uint8_t* BlockWithLiterals(Coder& coder, const uint8_t* scan, uint64_t starts,
                                                                const uint8_t* start) {
     constexpr int kFewest = 8;  // fewer literals go as fast by their steps
-    uint64_t starts = RunStarts(scan);
     if (starts == 0) return start;
     const uint64_t same = ~starts;
     const uint64_t twoOrMore = starts & (same >> 1);
@@ -172,9 +174,9 @@ template <class Coder>
         starts &= starts - 1;
         if (((roomyStarts >> at) & 1) == 0) continue;
         uint64_t stopsHere = stops;
-        if (coder.longestCodedRun > 1) {
-            if (coder.codedRunPixel != codedPixel) {
-                codedPixel = coder.codedRunPixel;
+        if (coder.Longest() > 1) {
+            if (coder.CodedPixel() != codedPixel) {
+                codedPixel = coder.CodedPixel();
                 ofCoded = twoOrMore & EqualTo(scan, codedPixel);
                 roomyStarts = roomy(stops | ofCoded);
                 if (((roomyStarts >> at) & 1) == 0) continue;
@@ -219,13 +221,14 @@ template <class Coder>
         const uint8_t* start = p;
         const uint8_t* scan = p + 1;
         for (; bad - scan >= 64; scan += 64) {
+            const uint64_t starts = RunStarts(scan);
             if constexpr (requires { coder.Literals(scan, 0); }) {
-                if (coder.TakesLiterals()) {
-                    start = BlockWithLiterals(coder, scan, start);
+                if (coder.TakesLiterals() && std::popcount(starts) >= kBulkRuns) {
+                    start = BlockWithLiterals(coder, scan, starts, start);
                     continue;
                 }
             }
-            start = Block(coder, scan, RunStarts(scan), start);
+            start = Block(coder, scan, starts, start);
         }
         for (; scan != bad; ++scan)
             if (*scan != scan[-1]) {
@@ -293,6 +296,11 @@ Sink EncodeFrameWith(TRLEEncoder& e, Sink sink, Made made) {
     return coder.sink;
 }
 
+template <bool Big>
+DirectSink EncodeBySteps(TRLEEncoder& e, const DirectSink& sink, RunSteps& steps) {
+    return EncodeFrameWith(e, sink, [&](const auto& plain) { return SteppedCoder<DirectSink, Big>(plain, steps); });
+}
+
 }  // namespace rle
 
 void TRLEEncoder::EncodePixels() {
@@ -307,9 +315,9 @@ void TRLEEncoder::EncodePixels() {
     }
     auto buffer = std::make_unique_for_overwrite<uint8_t[]>(rle::kOutBytes + 16);
     rle::RunSteps& steps = rle::ThreadRunSteps(MinCodeSize);
-    const rle::DirectSink sink =
-        rle::EncodeFrameWith(*this, rle::DirectSink{BlockWriter, buffer.get()},
-                             [&](const auto& plain) { return rle::SteppedCoder(plain, steps); });
+    const rle::DirectSink start{BlockWriter, buffer.get()};
+    const rle::DirectSink sink = steps.BigCodes() ? rle::EncodeBySteps<true>(*this, start, steps)
+                                                  : rle::EncodeBySteps<false>(*this, start, steps);
     // The End code follows through the plain road with the bits left over.
     BitBuffer = uint32_t(sink.bits);
     BitCount = int32_t(sink.bitCount);

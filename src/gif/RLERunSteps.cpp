@@ -43,7 +43,7 @@ RunLimits LimitsFor(int32_t minCodeSize) {
 }
 
 RunSteps::RunSteps(int32_t minCodeSize) : limits(LimitsFor(minCodeSize)) {
-    const size_t size = RunSteps::Key(limits.CountKeys(), 0, 1);
+    const size_t size = RunSteps::Index(limits.CountKeys(), 0, false, 1);
     steps = platform::AllocateArray<RunStep>(size);  // all unmade
 }
 
@@ -52,9 +52,9 @@ const RunStep& RunSteps::Make(size_t key) {
     step = RunStep{};
     step.maxCodes = kUnusable;
     const int32_t n = int32_t(key % kStepRun) + 1;
-    const int32_t longestKey = int32_t(key / kStepRun % kStepLongest);
-    const int32_t countKey = int32_t(key / kStepRun / kStepLongest);
-    if (longestKey == 1) return step;  // no key: a run of 1 is no coded run
+    const bool same = (key / kStepRun) % 2 != 0;
+    const int32_t longestKey = int32_t(key / kStepRun / 2 % kStepLongest);
+    const int32_t countKey = int32_t(key / kStepRun / 2 / kStepLongest);
 
     RunCoder<RecordingSink> c{RecordingSink{limits.clearCode},
                               limits.maxRunCodes,
@@ -68,7 +68,7 @@ const RunStep& RunSteps::Make(size_t key) {
     Settle(c);
     c.runPixel = kPixel;
     c.longestCodedRun = longestKey;
-    c.codedRunPixel = longestKey > 0 ? kPixel : kOtherPixel;
+    c.codedRunPixel = same ? kPixel : kOtherPixel;
     c.EndRun(n);
     const RecordingSink& sink = c.sink;
     if (sink.bitCount > uint32_t(kStepBits)) return step;
@@ -79,7 +79,6 @@ const RunStep& RunSteps::Make(size_t key) {
     // Clear; otherwise it grows by the codes the step sends.
     const bool exactCount = limits.SmallCodes() || countKey == 0;
     const bool ownCount = exactCount || cleared;
-    step.keepCount = ownCount ? 0 : -1;
     step.addCount = int16_t(ownCount ? c.codesSinceClear : c.codesSinceClear - countKey);
     if (exactCount) {
         step.maxCodes = int16_t(countKey);
@@ -99,13 +98,19 @@ const RunStep& RunSteps::Make(size_t key) {
     // coded run; otherwise the longest coded run stays the one before,
     // whatever the key stood for.
     const bool keepsLongest = countKey > 0 && !cleared;
-    step.keepLongest = keepsLongest ? -1 : 0;
-    step.longest = uint8_t(keepsLongest ? 0 : c.longestCodedRun);
-    step.nextLongestKey = uint16_t(keepsLongest ? 0 : LongestPart(c.longestCodedRun));
-    step.keepPixel = c.codedRunPixel == kPixel ? 0 : -1;
+    // A step never makes a coded run as long as the last key for one.
+    if (!keepsLongest && c.longestCodedRun >= kStepLongest - 1) return step = RunStep{.maxCodes = kUnusable};
+    step.keepCount = ownCount ? 0 : -1;
+    const bool setsPixel = c.codedRunPixel == kPixel && !same;
+    step.keepPixel = setsPixel ? 0 : -1;
     // A count that grew from 1 or more stays at 1 or more, and so does the
     // count's part of the key of big codes.
-    step.nextCountKey = CountPart(step.keepCount == 0 ? c.codesSinceClear : countKey + step.addCount);
+    const int32_t nextCount = ownCount ? c.codesSinceClear : countKey + step.addCount;
+    const int32_t nextLongest = keepsLongest ? longestKey : c.longestCodedRun;
+    step.nextOther = KeyOf(nextCount, nextLongest, false);
+    // After a step that made the run's pixel the coded run's, the next run
+    // is of another pixel.
+    step.nextSame = setsPixel ? step.nextOther : KeyOf(nextCount, nextLongest, true);
     return step;
 }
 

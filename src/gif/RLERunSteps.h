@@ -19,26 +19,27 @@ namespace gif::rle {
 
 constexpr int kStepRun = 16;  // the longest run a step covers
 // A coded run longer than the run itself serves it as one of the run's own
-// length would, so longest coded runs from 2 to kStepRun + 1 are the keys.
+// length would, so longest coded runs from 0 to kStepRun + 1 are the keys.
 constexpr int kStepLongest = kStepRun + 2;
 constexpr int kStepBits = 56;    // a step's codes fit one 64-bit packing
 constexpr int16_t kUnmade = -2;  // maxCodes of a step not worked out yet
 constexpr int16_t kUnusable = -1;
 
-// The keep fields are -1 to keep a field, 0 to replace it, so that a step is
-// taken without a branch. Keys are byte offsets into the table, ready to add.
+// A step's key: the count (exact for small codes, else whether it is 0), the
+// longest coded run, whether the run is of that run's pixel, and the run's
+// length. Keys are byte offsets into the table, ready to add; a step holds
+// the next run's key but for its length, for a run of the coded run's pixel
+// and for any other, so that the next lookup waits on this one only through
+// a choice of the two.
 struct alignas(32) RunStep {
-    uint64_t codes = 0;           // the codes in GIF bit order, 0 where a literal goes
-    uint64_t literals = 0;        // a 1 at the first bit of each literal
-    uint32_t nextCountKey = 0;    // the count's part of the next run's key
-    uint16_t nextLongestKey = 0;  // the longest coded run's part, for a run of its pixel
-    int16_t maxCodes = kUnmade;   // the step holds while the count is at most this
-    int16_t addCount = 0;         // the count becomes (count & keepCount) + addCount
-    int8_t keepCount = 0;
-    int8_t keepLongest = 0;  // the longest coded run and its key part stay
-    int8_t keepPixel = 0;    // 0: the run's pixel becomes the coded run's pixel
+    uint64_t codes = 0;     // the codes in GIF bit order, 0 where a literal goes
+    uint64_t literals = 0;  // a 1 at the first bit of each literal
+    uint32_t nextSame = 0, nextOther = 0;
+    int16_t maxCodes = kUnmade;  // the step holds while the count is at most this
+    int16_t addCount = 0;        // the count becomes (count & keepCount) + addCount
+    int8_t keepCount = 0;        // -1 or 0
+    int8_t keepPixel = 0;        // 0: the run's pixel becomes the coded run's pixel
     uint8_t bitCount = 0;
-    uint8_t longest = 0;
 };
 static_assert(sizeof(RunStep) == 32);
 
@@ -58,19 +59,20 @@ RunLimits LimitsFor(int32_t minCodeSize);
 class RunSteps {
 public:
     explicit RunSteps(int32_t minCodeSize);
+    bool BigCodes() const { return !limits.SmallCodes(); }
     const RunLimits& Limits() const { return limits; }
 
-    static size_t Key(int32_t countKey, int32_t longestKey, int32_t n) {
-        return (size_t(countKey) * kStepLongest + size_t(longestKey)) * kStepRun + size_t(n - 1);
+    static size_t Index(int32_t countKey, int32_t longestKey, bool same, int32_t n) {
+        return ((size_t(countKey) * kStepLongest + size_t(longestKey)) * 2 + size_t(same)) * kStepRun + size_t(n - 1);
     }
-    // The parts of a key in bytes: the count's, the longest coded run's, the run's.
-    uint32_t CountPart(int32_t count) const {
-        return uint32_t(std::min(count, limits.CountKeys() - 1)) * (kStepLongest * kStepRun * sizeof(RunStep));
-    }
-    static uint32_t LongestPart(int32_t longest) {
-        return uint32_t(longest > 1 ? std::min(longest, kStepLongest - 1) : 0) * (kStepRun * sizeof(RunStep));
+    // The key of a run of length 1 from this state, in bytes.
+    uint32_t KeyOf(int32_t count, int32_t longest, bool same) const {
+        return uint32_t(Index(std::min(count, limits.CountKeys() - 1), std::min(longest, kStepLongest - 1), same, 1) *
+                        sizeof(RunStep));
     }
     static uint32_t RunPart(int32_t n) { return uint32_t(n - 1) * sizeof(RunStep); }
+    // The longest coded run's part of a key, which is exact below kStepLongest - 1.
+    static int32_t LongestKeyOf(uint32_t key) { return int32_t(key / (sizeof(RunStep) * kStepRun * 2) % kStepLongest); }
 
     const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(steps.get()); }
     const RunStep& Make(size_t key);
@@ -107,37 +109,59 @@ template <class Sink>
 }
 
 // The run coder on its direct road: short runs go by their steps, everything
-// else by the plain decisions. While steps run, the count, the longest coded
-// run and its pixel are kept, with the parts of the next key; the width,
-// the limits and the pending Clear are settled before a plain decision and at
-// the end of the frame.
-template <class Sink>
+// else by the plain decisions. While steps run, the count and the longest
+// coded run are kept, with the next keys; the width, the limits and the
+// pending Clear are settled before a plain decision and at the end of the
+// frame.
+//
+// The coded run's pixel is kept one step late: codedRunPixel is its value
+// before the last step, which replaced it with lastSet unless that is -1.
+// Two runs in a row never share a pixel, so a run is of the coded run's
+// pixel only if it was so before the last step, and the last step kept it;
+// its key is nextSame then, and nextOther else.
+//
+// Steps leave longestCodedRun alone: the keys hold the longest coded run up
+// to kStepLongest - 2, and a step never makes a longer one, so a longer one
+// is still the value the plain decisions left.
+template <class Sink, bool Big>
 struct SteppedCoder : RunCoder<Sink> {
     RunSteps& steps;
     const uint8_t* table;
-    uint32_t countPart = 0, longestPart = 0;
-    bool bigCodes;
+    uint32_t nextSame = 0, nextOther = 0;
+    int32_t lastSet = -1;
 
-    SteppedCoder(const RunCoder<Sink>& plain, RunSteps& s)
-        : RunCoder<Sink>(plain), steps(s), table(s.Bytes()), bigCodes(!s.Limits().SmallCodes()) {
+    SteppedCoder(const RunCoder<Sink>& plain, RunSteps& s) : RunCoder<Sink>(plain), steps(s), table(s.Bytes()) {
         Rekey();
     }
 
+    int32_t CodedPixel() const { return lastSet < 0 ? this->codedRunPixel : lastSet; }
+    int32_t Longest() const {
+        const int32_t key = RunSteps::LongestKeyOf(nextOther);
+        return key < kStepLongest - 1 ? key : this->longestCodedRun;
+    }
+    // Brings the coded run and its pixel up to date.
+    void Catch() {
+        this->codedRunPixel = CodedPixel();
+        lastSet = -1;
+        this->longestCodedRun = Longest();
+    }
+    // After anything but a step, with the state caught up: the next keys.
     void Rekey() {
-        countPart = steps.CountPart(this->codesSinceClear);
-        longestPart = RunSteps::LongestPart(this->longestCodedRun);
+        nextSame = steps.KeyOf(this->codesSinceClear, this->longestCodedRun, true);
+        nextOther = steps.KeyOf(this->codesSinceClear, this->longestCodedRun, false);
     }
     void EmitClear() {
         RunCoder<Sink>::EmitClear();
         Rekey();
     }
-    void FinishFrame() { Settle(*this); }
+    void FinishFrame() {
+        Catch();
+        Settle(*this);
+    }
 
     [[gnu::always_inline]] void EndRun(int32_t n) {
         if (uint32_t(n - 1) < uint32_t(kStepRun)) [[likely]] {
-            // The longest coded run counts only for a run of its own pixel.
-            const uint32_t same = -uint32_t(this->codedRunPixel == this->runPixel);
-            const uint32_t key = countPart + (longestPart & same) + RunSteps::RunPart(n);
+            const uint32_t key = (this->codedRunPixel == this->runPixel ? nextSame : nextOther) + RunSteps::RunPart(n);
             const RunStep& step = *reinterpret_cast<const RunStep*>(table + key);
             if (this->codesSinceClear <= step.maxCodes) [[likely]] {
                 Take(step);
@@ -151,6 +175,7 @@ struct SteppedCoder : RunCoder<Sink> {
                 }
             }
         }
+        Catch();
         RunCoder<Sink> copy = *this;
         PlainEndRun(copy, n);
         static_cast<RunCoder<Sink>&>(*this) = copy;
@@ -160,17 +185,17 @@ struct SteppedCoder : RunCoder<Sink> {
     [[gnu::always_inline]] void Take(const RunStep& step) {
         this->sink.Bits(step.codes | uint64_t(uint32_t(this->runPixel)) * step.literals, step.bitCount);
         this->codesSinceClear = (this->codesSinceClear & step.keepCount) + step.addCount;
-        const bool keepsLongest = step.keepLongest != 0;
-        this->longestCodedRun = keepsLongest ? this->longestCodedRun : step.longest;
-        longestPart = keepsLongest ? longestPart : step.nextLongestKey;
-        this->codedRunPixel = step.keepPixel != 0 ? this->codedRunPixel : this->runPixel;
-        countPart = step.nextCountKey;
+        this->codedRunPixel = CodedPixel();
+        lastSet = this->runPixel | step.keepPixel;
+        nextSame = step.nextSame;
+        nextOther = step.nextOther;
     }
 
     // count pixels from p, each a run of one, when the width stays at its
     // start: literals, and a Clear after every clearAtStart codes.
-    bool TakesLiterals() const { return bigCodes; }
+    static constexpr bool TakesLiterals() { return Big; }
     void Literals(const uint8_t* p, int32_t count) {
+        Catch();
         const uint32_t w = uint32_t(this->startWidth);
         while (count > 0) {
             int32_t m = std::min(count, this->clearAtStart - this->codesSinceClear);
