@@ -136,8 +136,12 @@ inline uint64_t EqualTo(const uint8_t* p, int32_t v) {
 #endif
 }
 
-// Blocks with fewer runs seldom hold a stretch of literals worth the search.
-constexpr int kBulkRuns = 32;
+// Whether eight pixels in a row start runs somewhere: else the block holds
+// no stretch of literals worth the search.
+inline bool HasEightStarts(uint64_t starts) {
+    const uint64_t two = starts & (starts >> 1), four = two & (two >> 2);
+    return (four & (four >> 4)) != 0;
+}
 
 // Block, for codes that stay at their start width between runs: a run of up
 // to four pixels is that many literals unless it follows a Clear or is of
@@ -223,7 +227,7 @@ template <class Coder>
         for (; bad - scan >= 64; scan += 64) {
             const uint64_t starts = RunStarts(scan);
             if constexpr (requires { coder.Literals(scan, 0); }) {
-                if (coder.TakesLiterals() && std::popcount(starts) >= kBulkRuns) {
+                if (coder.TakesLiterals() && HasEightStarts(starts)) {
                     start = BlockWithLiterals(coder, scan, starts, start);
                     continue;
                 }

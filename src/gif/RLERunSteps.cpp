@@ -34,6 +34,13 @@ struct RecordingSink {
     void Flush() {}
 };
 
+// A step that the plain decisions must take instead.
+const RunStep& Unusable(RunStep& step) {
+    step = RunStep{};
+    step.made = 1;
+    return step;
+}
+
 }  // namespace
 
 RunLimits LimitsFor(int32_t minCodeSize) {
@@ -44,13 +51,13 @@ RunLimits LimitsFor(int32_t minCodeSize) {
 
 RunSteps::RunSteps(int32_t minCodeSize) : limits(LimitsFor(minCodeSize)) {
     const size_t size = RunSteps::Index(limits.CountKeys(), 0, false, 1);
-    steps = platform::AllocateArray<RunStep>(size);  // all unmade
+    steps = platform::AllocateZeroed<RunStep>(size);  // all unmade
 }
 
 const RunStep& RunSteps::Make(size_t key) {
     RunStep& step = steps[key];
     step = RunStep{};
-    step.maxCodes = kUnusable;
+    step.made = 1;
     const int32_t n = int32_t(key % kStepRun) + 1;
     const bool same = (key / kStepRun) % 2 != 0;
     const int32_t longestKey = int32_t(key / kStepRun / 2 % kStepLongest);
@@ -81,15 +88,15 @@ const RunStep& RunSteps::Make(size_t key) {
     const bool ownCount = exactCount || cleared;
     step.addCount = int16_t(ownCount ? c.codesSinceClear : c.codesSinceClear - countKey);
     if (exactCount) {
-        step.maxCodes = int16_t(countKey);
+        step.countBelow = int16_t(countKey + 1);
     } else {
         // Worked out from a count of 1, the step holds for any count at
         // which its codes before a Clear reach neither Clear limit nor width
         // bump, as they did not from 1.
         const int32_t before = cleared ? sink.firstClear : sink.count;
         const int32_t most = limits.clearAtStart - 1 - before;
-        if (most < countKey) return step = RunStep{.maxCodes = kUnusable};
-        step.maxCodes = int16_t(most);
+        if (most < countKey) return Unusable(step);
+        step.countBelow = int16_t(most + 1);
     }
     step.codes = sink.codes;
     step.literals = sink.literals;
@@ -99,7 +106,7 @@ const RunStep& RunSteps::Make(size_t key) {
     // whatever the key stood for.
     const bool keepsLongest = countKey > 0 && !cleared;
     // A step never makes a coded run as long as the last key for one.
-    if (!keepsLongest && c.longestCodedRun >= kStepLongest - 1) return step = RunStep{.maxCodes = kUnusable};
+    if (!keepsLongest && c.longestCodedRun >= kStepLongest - 1) return Unusable(step);
     step.keepCount = ownCount ? 0 : -1;
     const bool setsPixel = c.codedRunPixel == kPixel && !same;
     step.keepPixel = setsPixel ? 0 : -1;

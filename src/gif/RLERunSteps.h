@@ -9,21 +9,21 @@
 #pragma once
 
 #include "gif/RLERunCoder.h"
+#include "platform/Allocate.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace gif::rle {
 
-constexpr int kStepRun = 16;  // the longest run a step covers
+constexpr int kStepRun = 32;  // the longest run a step covers
 // A coded run longer than the run itself serves it as one of the run's own
 // length would, so longest coded runs from 0 to kStepRun + 1 are the keys.
 constexpr int kStepLongest = kStepRun + 2;
-constexpr int kStepBits = 56;    // a step's codes fit one 64-bit packing
-constexpr int16_t kUnmade = -2;  // maxCodes of a step not worked out yet
-constexpr int16_t kUnusable = -1;
+constexpr int kStepBits = 56;  // a step's codes fit one 64-bit packing
 
 // A step's key: the count (exact for small codes, else whether it is 0), the
 // longest coded run, whether the run is of that run's pixel, and the run's
@@ -31,17 +31,19 @@ constexpr int16_t kUnusable = -1;
 // the next run's key but for its length, for a run of the coded run's pixel
 // and for any other, so that the next lookup waits on this one only through
 // a choice of the two.
+// All zero is a step not made yet, so the table starts as zero pages.
 struct alignas(32) RunStep {
-    uint64_t codes = 0;     // the codes in GIF bit order, 0 where a literal goes
-    uint64_t literals = 0;  // a 1 at the first bit of each literal
-    uint32_t nextSame = 0, nextOther = 0;
-    int16_t maxCodes = kUnmade;  // the step holds while the count is at most this
-    int16_t addCount = 0;        // the count becomes (count & keepCount) + addCount
-    int8_t keepCount = 0;        // -1 or 0
-    int8_t keepPixel = 0;        // 0: the run's pixel becomes the coded run's pixel
-    uint8_t bitCount = 0;
+    uint64_t codes;     // the codes in GIF bit order, 0 where a literal goes
+    uint64_t literals;  // a 1 at the first bit of each literal
+    uint32_t nextSame, nextOther;
+    int16_t countBelow;  // the step holds while the count is below this (0: never)
+    int16_t addCount;    // the count becomes (count & keepCount) + addCount
+    int8_t keepCount;    // -1 or 0
+    int8_t keepPixel;    // 0: the run's pixel becomes the coded run's pixel
+    uint8_t bitCount;
+    uint8_t made;
 };
-static_assert(sizeof(RunStep) == 32);
+static_assert(sizeof(RunStep) == 32 && std::is_trivial_v<RunStep>);
 
 // The frame's fixed numbers, all a function of the minimum code size.
 struct RunLimits {
@@ -79,7 +81,7 @@ public:
 
 private:
     RunLimits limits;
-    std::unique_ptr<RunStep[]> steps;
+    platform::ZeroedArray<RunStep> steps;
 };
 
 // This thread's steps for a minimum code size of 2 to 8, made on first use
@@ -163,13 +165,13 @@ struct SteppedCoder : RunCoder<Sink> {
         if (uint32_t(n - 1) < uint32_t(kStepRun)) [[likely]] {
             const uint32_t key = (this->codedRunPixel == this->runPixel ? nextSame : nextOther) + RunSteps::RunPart(n);
             const RunStep& step = *reinterpret_cast<const RunStep*>(table + key);
-            if (this->codesSinceClear <= step.maxCodes) [[likely]] {
+            if (this->codesSinceClear < step.countBelow) [[likely]] {
                 Take(step);
                 return;
             }
-            if (step.maxCodes == kUnmade) {
+            if (!step.made) {
                 const RunStep& made = steps.Make(key / sizeof(RunStep));
-                if (this->codesSinceClear <= made.maxCodes) {
+                if (this->codesSinceClear < made.countBelow) {
                     Take(made);
                     return;
                 }
