@@ -24,12 +24,16 @@ struct HookSink {
         encoder.CodeWidth = width;
         encoder.EmitCode(code);
     }
+    void MakeRoom() {}
     void Flush() {}
 };
 
 // Codes packed into a 64-bit word, stored whole and advanced by the bytes
-// it completed; the bytes reach the block writer in bulk.
+// it completed; the bytes reach the block writer in bulk. A block of 64
+// pixels sends at most 64 steps of 7 bytes, so a check for room per block
+// does, with kRoomBytes to spare past kOutBytes.
 constexpr size_t kOutBytes = 8192;
+constexpr size_t kRoomBytes = 1024;
 
 [[gnu::noinline]] uint8_t* FlushBytes(TGIFWriter& writer, uint8_t* buffer, uint8_t* out) {
     writer.Write(buffer, out - buffer);
@@ -43,8 +47,13 @@ struct DirectSink {
     uint64_t bits = 0;
     uint32_t bitCount = 0;
 
-    [[gnu::always_inline]] void Code(int32_t code, int32_t width) { Bits(uint64_t(uint32_t(code)), uint32_t(width)); }
-    // Up to 56 bits at once.
+    // A code through the plain decisions, which may send any number of them.
+    [[gnu::always_inline]] void Code(int32_t code, int32_t width) {
+        Bits(uint64_t(uint32_t(code)), uint32_t(width));
+        MakeRoom();
+    }
+    // Up to 56 bits at once, unchecked: between two calls of MakeRoom at
+    // most kRoomBytes go out this way.
     [[gnu::always_inline]] void Bits(uint64_t value, uint32_t count) {
         bits |= value << bitCount;
         bitCount += count;
@@ -53,6 +62,8 @@ struct DirectSink {
         out += whole;
         bits >>= whole * 8;
         bitCount &= 7;
+    }
+    [[gnu::always_inline]] void MakeRoom() {
         if (out >= buffer + kOutBytes) [[unlikely]]
             out = FlushBytes(*writer, buffer, out);
     }
@@ -210,6 +221,7 @@ template <class Coder>
 template <class Coder>
 [[gnu::always_inline]] inline void EncodeStretch(Coder& coder, const uint8_t* p, const uint8_t* end, int32_t limit,
                                                  int32_t& n) {
+    coder.sink.MakeRoom();
     const uint8_t* bad = FirstOutside(p, end, limit);
     if (n > 0 && p != bad && *p == coder.runPixel) {  // the run goes on from the last stretch
         const uint8_t* q = RunEnd(p, bad, uint8_t(coder.runPixel));
@@ -225,6 +237,7 @@ template <class Coder>
         const uint8_t* start = p;
         const uint8_t* scan = p + 1;
         for (; bad - scan >= 64; scan += 64) {
+            coder.sink.MakeRoom();
             const uint64_t starts = RunStarts(scan);
             if constexpr (requires { coder.Literals(scan, 0); }) {
                 if (coder.TakesLiterals() && HasEightStarts(starts)) {
@@ -234,6 +247,7 @@ template <class Coder>
             }
             start = Block(coder, scan, starts, start);
         }
+        coder.sink.MakeRoom();
         for (; scan != bad; ++scan)
             if (*scan != scan[-1]) {
                 coder.EndRun(int32_t(scan - start));
@@ -293,6 +307,7 @@ Sink EncodeFrameWith(TRLEEncoder& e, Sink sink, Made made) {
             for (int row = kStart[pass]; row < e.FrameHeight; row += kStep[pass])
                 EncodeStretch(coder, pixels + size_t(row) * width, pixels + size_t(row + 1) * width, e.ColorLimit, n);
     }
+    coder.sink.MakeRoom();
     coder.EndRun(n);
     if constexpr (requires { coder.FinishFrame(); }) coder.FinishFrame();
     coder.sink.Flush();
@@ -317,7 +332,7 @@ void TRLEEncoder::EncodePixels() {
         rle::EncodeFrameWith(*this, sink, [](const auto& plain) { return plain; });
         return;
     }
-    auto buffer = std::make_unique_for_overwrite<uint8_t[]>(rle::kOutBytes + 16);
+    auto buffer = std::make_unique_for_overwrite<uint8_t[]>(rle::kOutBytes + rle::kRoomBytes + 16);
     rle::RunSteps& steps = rle::ThreadRunSteps(MinCodeSize);
     const rle::DirectSink start{BlockWriter, buffer.get()};
     const rle::DirectSink sink = steps.BigCodes() ? rle::EncodeBySteps<true>(*this, start, steps)
