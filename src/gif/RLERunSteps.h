@@ -111,8 +111,8 @@ template <class Sink>
 }
 
 // The run coder on its direct road: short runs go by their steps, everything
-// else by the plain decisions. While steps run, the count and the longest
-// coded run are kept, with the next keys; the width, the limits and the
+// else by the plain decisions. While steps run, they keep the count and the
+// next keys, which hold the longest coded run; the width, the limits and the
 // pending Clear are settled before a plain decision and at the end of the
 // frame.
 //
