@@ -3,7 +3,7 @@
 # as .clang-format says; lists the files that are not and fails.
 #   scripts/check-format.sh [--fix] [FILE...]
 #   --fix  rewrite the files in place instead of listing them
-# Without FILEs it takes every file git tracks there.
+# Without FILEs it takes every file there that git tracks or would add.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -16,7 +16,7 @@ for arg in "$@"; do
   esac
 done
 if [ ${#files[@]} -eq 0 ]; then
-  mapfile -t files < <(git ls-files -- src tools tests bench | grep -E '\.(cpp|h)$')
+  mapfile -t files < <(git ls-files --cached --others --exclude-standard -- src tools tests bench | grep -E '\.(cpp|h)$')
 fi
 [ ${#files[@]} -eq 0 ] && exit 0
 if [ $fix -eq 1 ]; then
