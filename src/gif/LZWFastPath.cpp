@@ -5,6 +5,7 @@
 // decision is folded into conditional moves instead of a branch, because on
 // noisy pictures it is a coin toss; and the bits gather in a 64-bit word that
 // is stored whole and advanced by the bytes it completed.
+#include "gif/BitPacking.h"
 #include "gif/GIFEncoder.h"
 
 #include "platform/Allocate.h"
@@ -75,17 +76,6 @@ struct Coder {
     alignas(8) uint8_t buffer[kOutBytes + kOutSlack];
 };
 
-[[gnu::always_inline]] inline void Pack(uint64_t& bits, uint32_t& bitCount, uint8_t*& out, uint32_t code,
-                                        uint32_t width) {
-    bits |= uint64_t(code) << bitCount;
-    bitCount += width;
-    std::memcpy(out, &bits, 8);
-    const uint32_t whole = bitCount >> 3;
-    out += whole;
-    bits >>= whole * 8;
-    bitCount &= 7;
-}
-
 // Hands the whole bytes to the block writer; returns the buffer's start.
 [[gnu::noinline]] uint8_t* Flush(Coder& c, uint8_t* out, uint32_t next) {
     c.table->dirtyEnd = int(next);  // the writer may throw
@@ -115,10 +105,10 @@ void EncodeStretch(Coder& c, const uint8_t* p, const uint8_t* const end) {
         const uint32_t found = child[slot];
         const bool miss = found == 0;
         // A miss sends the string matched so far; a hit sends nothing.
-        Pack(bits, bitCount, out, miss ? current : 0, miss ? width : 0);
+        PackBits(bits, bitCount, out, miss ? current : 0, miss ? width : 0);
         if (miss && next >= bumpAt) [[unlikely]] {
             if (next == kMaxCode) {  // full: Clear instead of a new string
-                Pack(bits, bitCount, out, c.clearCode, width);
+                PackBits(bits, bitCount, out, c.clearCode, width);
                 c.table->dirtyEnd = int(next);
                 c.table->Forget();
                 width = c.startWidth;
@@ -167,7 +157,7 @@ void TLZWEncoder::EncodeDirect() {
     c.bumpAt = 1u << c.width;
     c.out = c.buffer;
 
-    Pack(c.bits, c.bitCount, c.out, c.clearCode, c.width);  // EmitClear at the start width
+    PackBits(c.bits, c.bitCount, c.out, c.clearCode, c.width);  // EmitClear at the start width
     const uint8_t* first = PixelData;
     if (*first >= c.limit) BadPixel(c, c.out, c.next);
     c.current = *first;
@@ -187,7 +177,7 @@ void TLZWEncoder::EncodeDirect() {
     }
 
     // The last string, then the state goes back for the End code.
-    Pack(c.bits, c.bitCount, c.out, c.current, c.width);
+    PackBits(c.bits, c.bitCount, c.out, c.current, c.width);
     if (c.width < 12 && c.next > (1u << c.width) - 1) ++c.width;
     Flush(c, c.out, c.next);
     table.dirtyEnd = int(c.next);

@@ -1,5 +1,6 @@
 #include "gif/RLEEncoder.h"
 
+#include "gif/BitPacking.h"
 #include "gif/RLERunSteps.h"
 
 #include <algorithm>
@@ -54,15 +55,7 @@ struct DirectSink {
     }
     // Up to 56 bits at once, unchecked: between two calls of MakeRoom at
     // most kRoomBytes go out this way.
-    [[gnu::always_inline]] void Bits(uint64_t value, uint32_t count) {
-        bits |= value << bitCount;
-        bitCount += count;
-        std::memcpy(out, &bits, 8);
-        const uint32_t whole = bitCount >> 3;
-        out += whole;
-        bits >>= whole * 8;
-        bitCount &= 7;
-    }
+    [[gnu::always_inline]] void Bits(uint64_t value, uint32_t count) { PackBits(bits, bitCount, out, value, count); }
     [[gnu::always_inline]] void MakeRoom() {
         if (out >= buffer + kOutBytes) [[unlikely]]
             out = FlushBytes(*writer, buffer, out);
@@ -323,9 +316,10 @@ DirectSink EncodeBySteps(TRLEEncoder& e, const DirectSink& sink, RunSteps& steps
 }  // namespace rle
 
 void TRLEEncoder::EncodePixels() {
-    WidthBumpStart = ClearCode - 1;
-    ClearAtStart = MinCodeSize <= 3 ? 9 : ClearCode - 2;
-    MaxRunCodes = 4095 - FirstFreeCode;
+    const rle::RunLimits limits = rle::LimitsFor(MinCodeSize);
+    WidthBumpStart = limits.widthBumpStart;
+    ClearAtStart = limits.clearAtStart;
+    MaxRunCodes = limits.maxRunCodes;
     // A subclass may watch every code; steps are kept for code sizes up to 8.
     if (typeid(*this) != typeid(TRLEEncoder) || MinCodeSize > 8) {
         rle::HookSink sink{*this};

@@ -45,7 +45,8 @@ struct alignas(32) RunStep {
 };
 static_assert(sizeof(RunStep) == 32 && std::is_trivial_v<RunStep>);
 
-// The frame's fixed numbers, all a function of the minimum code size.
+// The frame's fixed numbers, all a function of the minimum code size; the
+// encoder takes its own from here too.
 struct RunLimits {
     int32_t maxRunCodes, widthBumpStart, clearAtStart, firstFree, clearCode, startWidth;
     // Below 4 bits the Clear limit lies past the first width bump, so the

@@ -58,6 +58,17 @@ struct Road {
 
 void PrintTo(const Road& r, std::ostream* os) { *os << r.name; }
 
+// The same entries, in order; a size that differs ends the test.
+void ExpectSameColorTable(const platform::TBitmap& result, const platform::TBitmap& expected) {
+    ASSERT_EQ(result.ColorTable().size(), expected.ColorTable().size());
+    for (size_t i = 0; i < expected.ColorTable().size(); ++i) {
+        const platform::TRGBQuad a = result.ColorTable()[i], e = expected.ColorTable()[i];
+        EXPECT_EQ(std::tie(a.rgbBlue, a.rgbGreen, a.rgbRed, a.rgbReserved),
+                  std::tie(e.rgbBlue, e.rgbGreen, e.rgbRed, e.rgbReserved))
+            << i;
+    }
+}
+
 class FixedPaletteRoad : public testing::TestWithParam<Road> {};
 
 TEST_P(FixedPaletteRoad, EveryColourGetsTheLookupsIndex) {
@@ -99,13 +110,8 @@ TEST_P(FixedPaletteRoad, TheResultIsTheDIBWritersBitmap) {
         writer.Close();
     }
     EXPECT_EQ(result->PixelFormat(), expected.PixelFormat());
-    ASSERT_EQ(result->ColorTable().size(), expected.ColorTable().size());
-    for (size_t i = 0; i < expected.ColorTable().size(); ++i) {
-        const platform::TRGBQuad a = result->ColorTable()[i], e = expected.ColorTable()[i];
-        EXPECT_EQ(std::tie(a.rgbBlue, a.rgbGreen, a.rgbRed, a.rgbReserved),
-                  std::tie(e.rgbBlue, e.rgbGreen, e.rgbRed, e.rgbReserved))
-            << i;
-    }
+    ExpectSameColorTable(*result, expected);
+    if (testing::Test::HasFatalFailure()) return;
     EXPECT_EQ(result->RowBytes(), expected.RowBytes());
 }
 
@@ -140,13 +146,8 @@ TEST_P(FixedPaletteRoad, DitheredRowsAreTheDIBWritersBitmap) {
         }
         ASSERT_EQ(result->PixelFormat(), expected.PixelFormat());
         ASSERT_EQ(result->RowBytes(), expected.RowBytes());
-        ASSERT_EQ(result->ColorTable().size(), expected.ColorTable().size());
-        for (size_t i = 0; i < expected.ColorTable().size(); ++i) {
-            const platform::TRGBQuad a = result->ColorTable()[i], e = expected.ColorTable()[i];
-            EXPECT_EQ(std::tie(a.rgbBlue, a.rgbGreen, a.rgbRed, a.rgbReserved),
-                      std::tie(e.rgbBlue, e.rgbGreen, e.rgbRed, e.rgbReserved))
-                << i;
-        }
+        ExpectSameColorTable(*result, expected);
+        if (testing::Test::HasFatalFailure()) return;
         for (int y = 0; y < 9; ++y) EXPECT_EQ(0, std::memcmp(result->ScanLine(y), expected.ScanLine(y), 37)) << y;
         EXPECT_EQ(source->PixelFormat(), platform::pf24bit);
     }
