@@ -106,6 +106,14 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     return count;
 }
 
+uint8_t* TMemoryStream::WriteSpace(int64_t count) {
+    if (count < 0) return nullptr;
+    if (pos_ + count > int64_t(data_.size())) data_.resize(size_t(pos_ + count));
+    uint8_t* space = data_.data() + pos_;
+    pos_ += count;
+    return space;
+}
+
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
     const int64_t base = origin == TSeekOrigin::Beginning ? 0
                          : origin == TSeekOrigin::Current ? pos_

@@ -28,6 +28,14 @@ public:
     void WriteBuffer(const void* buffer, int64_t count);
     void ReadBuffer(void* buffer, int64_t count);
 
+    // count bytes of the stream's own memory at the position, for the
+    // caller to fill, with the position moved past them; nullptr where the
+    // stream keeps no memory to lend (a file). Saves a large write a copy.
+    virtual uint8_t* WriteSpace(int64_t count) {
+        (void)count;
+        return nullptr;
+    }
+
     int64_t Position() { return Seek(0, TSeekOrigin::Current); }
     void SetPosition(int64_t position) { Seek(position, TSeekOrigin::Beginning); }
     int64_t Size();
@@ -78,6 +86,7 @@ public:
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    uint8_t* WriteSpace(int64_t count) override;
 
     const std::vector<uint8_t>& Bytes() const { return data_; }
     void Clear() {

@@ -1,9 +1,16 @@
 #include "TestSupport.h"
 
+#include "platform/Workers.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <thread>
 
 using namespace platform;
 using testing_support::HandMadeBMP;
@@ -59,6 +66,56 @@ TEST(Streams, MemoryStreamReadsBackWhatWasWritten) {
     EXPECT_EQ(stream.Read(buffer, 8), 4);
     EXPECT_STREQ(buffer, "cdef");
     EXPECT_EQ(stream.Size(), 6);
+}
+
+TEST(Workers, EveryPartRunsOnceJobAfterJob) {
+    // Jobs back to back, with more parts than threads and fewer, so that
+    // threads still in one job meet the next.
+    for (int threads : {0, 1, 3}) {
+        platform::TWorkers workers(threads);
+        for (int job = 0; job < 300; ++job) {
+            const int parts = 1 + job % 9;
+            std::vector<std::atomic<int>> runs(static_cast<size_t>(parts));
+            const std::function<void(int)> part = [&](int i) { ++runs[size_t(i)]; };
+            ASSERT_TRUE(workers.TryRun(parts, part));
+            for (int i = 0; i < parts; ++i) ASSERT_EQ(runs[size_t(i)].load(), 1) << threads << " " << job << " " << i;
+        }
+    }
+}
+
+TEST(Workers, APartsFailureReachesTheCallerAndASecondCallerIsTurnedAway) {
+    platform::TWorkers workers(2);
+    const std::function<void(int)> failing = [](int i) {
+        if (i == 3) throw std::runtime_error("part 3");
+    };
+    EXPECT_THROW(workers.TryRun(6, failing), std::runtime_error);
+    // While one caller waits in a part, another is told the workers are busy.
+    std::atomic<bool> inside{false}, release{false};
+    std::atomic<int> other = -1;
+    const std::function<void(int)> holding = [&](int) {
+        inside = true;
+        while (!release) std::this_thread::yield();
+    };
+    std::thread first([&] { workers.TryRun(1, holding); });
+    while (!inside) std::this_thread::yield();
+    std::thread second([&] { other = workers.TryRun(1, [](int) {}) ? 1 : 0; });
+    second.join();
+    release = true;
+    first.join();
+    EXPECT_EQ(other.load(), 0);
+    int ran = 0;
+    EXPECT_TRUE(workers.TryRun(1, [&](int) { ++ran; }));  // and the workers serve again
+    EXPECT_EQ(ran, 1);
+}
+
+TEST(Streams, MemoryStreamLendsItsMemory) {
+    platform::TMemoryStream stream;
+    stream.WriteBuffer("ab", 2);
+    uint8_t* space = stream.WriteSpace(3);
+    ASSERT_NE(space, nullptr);
+    std::memcpy(space, "cde", 3);
+    stream.WriteBuffer("f", 1);
+    EXPECT_EQ(std::string(stream.Bytes().begin(), stream.Bytes().end()), "abcdef");
 }
 
 TEST(Persistent, DefaultCopyFromNamesBothClasses) {

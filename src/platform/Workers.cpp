@@ -1,0 +1,140 @@
+#include "platform/Workers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+// How long a thread that had a part in the last job keeps looking for the
+// next before it sleeps: waking a sleeping thread can take a third of a
+// millisecond on a virtual machine, as long as a part of a large frame, so
+// jobs that come one after another (frame after frame) find their threads
+// awake.
+constexpr auto kSpin = std::chrono::milliseconds(2);
+
+void Relax() {
+#if defined(__SSE2__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Spins until done() or kSpin has passed; true if done.
+template <class Done>
+bool SpinUntil(const Done& done) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int i = 0;; ++i) {
+        if (done()) return true;
+        if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) return false;
+        Relax();
+    }
+}
+
+uint32_t JobOf(uint64_t work) { return uint32_t(work >> 32); }
+
+}  // namespace
+
+TWorkers::TWorkers(int threads) {
+    threads_.reserve(size_t(std::max(threads, 0)));
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Serve(); });
+}
+
+TWorkers::~TWorkers() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+}
+
+TWorkers& TWorkers::Shared() {
+    // Past some 16 threads a frame's parts wait on memory, not on cores.
+    static TWorkers workers(int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)) - 1);
+    return workers;
+}
+
+bool TWorkers::TakeParts(uint32_t job) {
+    bool took = false;
+    uint64_t work = work_.load();
+    while (JobOf(work) == job && uint32_t(work) < uint32_t(parts_.load())) {
+        if (!work_.compare_exchange_weak(work, work + 1)) continue;
+        took = true;
+        // The part is ours, so the caller waits for it and job_ stays.
+        try {
+            (*job_)(int(uint32_t(work)));
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            if (!failure_) failure_ = std::current_exception();
+        }
+        if (unfinished_.fetch_sub(1) == 1 && callerAsleep_) {
+            std::lock_guard lock(mutex_);
+            done_.notify_all();
+        }
+        work = work_.load();
+    }
+    return took;
+}
+
+void TWorkers::Serve() {
+    uint32_t seen = 0;
+    bool busy = false;  // a thread that had no part in the last job sleeps at once
+    for (;;) {
+        const auto fresh = [&] { return stop_ || JobOf(work_.load()) != seen; };
+        if (!(busy && SpinUntil(fresh))) {
+            std::unique_lock lock(mutex_);
+            ++sleepers_;
+            wake_.wait(lock, fresh);
+            --sleepers_;
+        }
+        if (stop_) return;
+        seen = JobOf(work_.load());
+        busy = TakeParts(seen);
+    }
+}
+
+void TWorkers::WakeWorkers(int count) {
+    if (sleepers_ == 0) return;
+    std::lock_guard lock(mutex_);
+    for (int i = 0; i < count; ++i) wake_.notify_one();
+}
+
+bool TWorkers::TryRun(int parts, const std::function<void(int)>& part) {
+    std::unique_lock caller(callers_, std::try_to_lock);
+    if (!caller.owns_lock()) return false;
+    if (parts <= 0) return true;
+    const uint32_t last = JobOf(work_.load()), job = last + 1;
+    // The last job's counter is closed first: a thread still in it then
+    // cannot take a part while the new job's count goes in.
+    work_ = uint64_t(last) << 32 | UINT32_MAX;
+    job_ = &part;
+    parts_ = parts;
+    unfinished_ = parts;
+    work_ = uint64_t(job) << 32;
+    WakeWorkers(std::min(parts - 1, Threads()));
+    TakeParts(job);  // the caller's own share
+    const auto finished = [&] { return unfinished_.load() == 0; };
+    if (!SpinUntil(finished)) {
+        std::unique_lock lock(mutex_);
+        callerAsleep_ = true;
+        done_.wait(lock, finished);
+        callerAsleep_ = false;
+    }
+    std::exception_ptr failure;
+    {
+        std::lock_guard lock(mutex_);
+        failure = std::exchange(failure_, nullptr);
+    }
+    if (failure) std::rethrow_exception(failure);
+    return true;
+}
+
+}  // namespace platform
