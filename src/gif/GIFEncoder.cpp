@@ -32,6 +32,14 @@ int64_t TGIFWriter::Write(const void* buffer, int64_t count) {
     return count;
 }
 
+void TGIFWriter::WriteWholeBlocks(const uint8_t* blocks, int64_t count) {
+    if (HasPending) {
+        for (int64_t at = 0; at < count; at += 1 + blocks[at]) Write(blocks + at + 1, blocks[at]);
+        return;
+    }
+    Target.WriteBuffer(blocks, count);
+}
+
 void TGIFWriter::EmitBlock() {
     if (BlockFill <= 0) return;
     BlockBuffer[0] = uint8_t(BlockFill - 1);

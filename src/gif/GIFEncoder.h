@@ -38,6 +38,13 @@ public:
         BlockBuffer[BlockFill++] = value;
         if (BlockFill == 256) EmitBlock();
     }
+    // Sub-blocks laid out already (a length byte, then the data): the same
+    // bytes as their data through Write, in one write to the target when
+    // no sub-block is begun.
+    void WriteWholeBlocks(const uint8_t* blocks, int64_t count);
+    // The target's own memory for count bytes of whole sub-blocks, when it
+    // lends any and no sub-block is begun; else nullptr.
+    uint8_t* WholeBlockSpace(int64_t count) { return HasPending ? nullptr : Target.WriteSpace(count); }
     // Writes the last, partly filled sub-block, if any.
     void Flush() {
         if (HasPending) EmitBlock();

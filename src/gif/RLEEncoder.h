@@ -22,6 +22,11 @@ public:
     int32_t CodesSinceClear = 0;
     int32_t ClearAt = 0;
     int32_t WidthBumpAt = 0;
+    // A frame of at least twice SplitPixels pixels is coded in parts on the
+    // shared worker threads, one part a thread, or SplitParts if above 0;
+    // the codes are the same. 0 keeps every frame on the calling thread.
+    int64_t SplitPixels = int64_t(1) << 16;
+    int32_t SplitParts = 0;
 
     // Codes needed for a run of n equal pixels right after a Clear code when
     // r codes fit in a table.

@@ -69,6 +69,14 @@ struct RunCoder {
         if (codesSinceClear >= clearAt) EmitClear();
     }
 
+    // A Clear chosen before a run, so that the run starts the table afresh:
+    // from here the codes depend on the pixels alone, which a sink that
+    // splices parts of a frame wants to know.
+    PAGELUX_HOT void ClearBeforeRun() {
+        EmitClear();
+        if constexpr (requires { sink.ClearedBeforeRun(); }) sink.ClearedBeforeRun();
+    }
+
     int32_t RunCode(int32_t length) const { return length == 1 ? runPixel : firstFree + length - 2; }
     PAGELUX_HOT void LiftClearLimit() { clearAt = maxRunCodes; }
     PAGELUX_HOT void RestoreClearLimit() {
@@ -113,7 +121,7 @@ struct RunCoder {
     PAGELUX_HOT void RunByClearOrLiterals(int32_t n) {
         // Up to four pixels, literals never cost more than a Clear and a run.
         if (n > 4 && RunCost(n, maxRunCodes) + 1 < n) {
-            EmitClear();
+            ClearBeforeRun();
             RunAfterClear(n);
             return;
         }
@@ -131,7 +139,7 @@ struct RunCoder {
             extra = RunCost(rest, maxRunCodes) + 1;
         }
         if (RunCost(n, maxRunCodes) + 1 < full + extra) {
-            EmitClear();
+            ClearBeforeRun();
             RunAfterClear(n);
             return;
         }

@@ -18,10 +18,12 @@ struct RecordingSink {
     uint64_t codes = 0, literals = 0;
     uint32_t bitCount = 0;
     int32_t count = 0;
-    int32_t firstClear = -1;  // the number of codes before the first Clear
+    int32_t firstClear = -1;      // the number of codes before the first Clear
+    int32_t clearFirstWidth = 0;  // the width of a Clear before the run, or 0
 
     void Code(int32_t code, int32_t width) {
         if (code == clearCode && firstClear < 0) firstClear = count;
+        if (code == clearCode && count == 0) clearFirstWidth = width;
         if (bitCount + uint32_t(width) <= uint32_t(kStepBits)) {
             if (code == kPixel)
                 literals |= uint64_t(1) << bitCount;
@@ -98,6 +100,7 @@ const RunStep& RunSteps::Make(size_t key) {
         if (most < countKey) return Unusable(step);
         step.countBelow = int16_t(most + 1);
     }
+    step.made = uint8_t(1 | sink.clearFirstWidth << 4);
     step.codes = sink.codes;
     step.literals = sink.literals;
     step.bitCount = uint8_t(sink.bitCount);

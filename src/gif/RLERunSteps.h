@@ -41,7 +41,8 @@ struct alignas(32) RunStep {
     int8_t keepCount;    // -1 or 0
     int8_t keepPixel;    // 0: the run's pixel becomes the coded run's pixel
     uint8_t bitCount;
-    uint8_t made;
+    uint8_t made;  // 1 once made, plus 16 x the width of a Clear before the run
+    int32_t ClearFirstWidth() const { return made >> 4; }
 };
 static_assert(sizeof(RunStep) == 32 && std::is_trivial_v<RunStep>);
 
@@ -126,15 +127,26 @@ template <class Sink>
 // Steps leave longestCodedRun alone: the keys hold the longest coded run up
 // to kStepLongest - 2, and a step never makes a longer one, so a longer one
 // is still the value the plain decisions left.
+//
+// A sink that watches for a Clear before a run (see ClearBeforeRun) keeps
+// runAt, the pixel where the run being coded starts, and is told the bit
+// where each such Clear ends.
 template <class Sink, bool Big>
 struct SteppedCoder : RunCoder<Sink> {
-    RunSteps& steps;
+    static constexpr bool kWatched = requires(Sink s) { s.ClearedBeforeRun(); };
+    RunSteps* steps;
     const uint8_t* table;
     uint32_t nextSame = 0, nextOther = 0;
     int32_t lastSet = -1;
 
-    SteppedCoder(const RunCoder<Sink>& plain, RunSteps& s) : RunCoder<Sink>(plain), steps(s), table(s.Bytes()) {
+    SteppedCoder(const RunCoder<Sink>& plain, RunSteps& s) : RunCoder<Sink>(plain), steps(&s), table(s.Bytes()) {
         Rekey();
+    }
+    // Steps are made on first use, so a coder that moves to another thread
+    // takes that thread's own; their keys are the same.
+    void UseSteps(RunSteps& s) {
+        steps = &s;
+        table = s.Bytes();
     }
 
     int32_t CodedPixel() const { return lastSet < 0 ? this->codedRunPixel : lastSet; }
@@ -150,8 +162,8 @@ struct SteppedCoder : RunCoder<Sink> {
     }
     // After anything but a step, with the state caught up: the next keys.
     void Rekey() {
-        nextSame = steps.KeyOf(this->codesSinceClear, this->longestCodedRun, true);
-        nextOther = steps.KeyOf(this->codesSinceClear, this->longestCodedRun, false);
+        nextSame = steps->KeyOf(this->codesSinceClear, this->longestCodedRun, true);
+        nextOther = steps->KeyOf(this->codesSinceClear, this->longestCodedRun, false);
     }
     void EmitClear() {
         RunCoder<Sink>::EmitClear();
@@ -167,13 +179,13 @@ struct SteppedCoder : RunCoder<Sink> {
             const uint32_t key = (this->codedRunPixel == this->runPixel ? nextSame : nextOther) + RunSteps::RunPart(n);
             const RunStep& step = *reinterpret_cast<const RunStep*>(table + key);
             if (this->codesSinceClear < step.countBelow) [[likely]] {
-                Take(step);
+                Take(step, n);
                 return;
             }
             if (!step.made) {
-                const RunStep& made = steps.Make(key / sizeof(RunStep));
+                const RunStep& made = steps->Make(key / sizeof(RunStep));
                 if (this->codesSinceClear < made.countBelow) {
-                    Take(made);
+                    Take(made, n);
                     return;
                 }
             }
@@ -183,9 +195,15 @@ struct SteppedCoder : RunCoder<Sink> {
         PlainEndRun(copy, n);
         static_cast<RunCoder<Sink>&>(*this) = copy;
         Rekey();
+        if constexpr (kWatched) this->sink.runAt += n;
     }
 
-    [[gnu::always_inline]] void Take(const RunStep& step) {
+    [[gnu::always_inline]] void Take(const RunStep& step, int32_t n) {
+        if constexpr (kWatched) {
+            if (step.ClearFirstWidth() != 0) [[unlikely]]
+                this->sink.ClearedAt(this->sink.BitOffset() + uint64_t(step.ClearFirstWidth()));
+            this->sink.runAt += n;
+        }
         this->sink.Bits(step.codes | uint64_t(uint32_t(this->runPixel)) * step.literals, step.bitCount);
         this->codesSinceClear = (this->codesSinceClear & step.keepCount) + step.addCount;
         this->codedRunPixel = CodedPixel();
@@ -199,6 +217,7 @@ struct SteppedCoder : RunCoder<Sink> {
     static constexpr bool TakesLiterals() { return Big; }
     void Literals(const uint8_t* p, int32_t count) {
         Catch();
+        if constexpr (kWatched) this->sink.runAt += count;
         const uint32_t w = uint32_t(this->startWidth);
         while (count > 0) {
             int32_t m = std::min(count, this->clearAtStart - this->codesSinceClear);

@@ -2,7 +2,8 @@
 // colour count, the last byte the interlace flag and the encoder, the rest
 // the pixels. giflib must decode every file back to the same pixels and
 // colours, and the encoder's direct road must give the bytes of its road
-// through the virtual hooks.
+// through the virtual hooks; the run-length encoder's frame split into
+// parts on several threads must give the bytes of one thread.
 #include "FuzzSupport.h"
 #include "TestSupport.h"
 
@@ -31,6 +32,21 @@ void SameOnBothRoads(int width, int height, bool interlaced, const std::vector<u
     FUZZ_CHECK(a.Bytes() == b.Bytes());
 }
 
+void SameInParts(int width, int height, const std::vector<uint8_t>& pixels, int colorCount, int parts) {
+    const uint8_t bits = uint8_t(gif::BitsNeeded(colorCount));
+    gif::TRLEEncoder one, split;
+    one.SplitPixels = 0;
+    split.SplitPixels = 1;
+    split.SplitParts = parts;
+    platform::TMemoryStream a, b;
+    one.EncodeFrame(a, bits, width, height, false, pixels.data(), colorCount);
+    split.EncodeFrame(b, bits, width, height, false, pixels.data(), colorCount);
+    FUZZ_CHECK(a.Bytes() == b.Bytes());
+    FUZZ_CHECK(one.CodesSinceClear == split.CodesSinceClear && one.CodedRunPixel == split.CodedRunPixel &&
+               one.LongestCodedRun == split.LongestCodedRun && one.BitBuffer == split.BitBuffer &&
+               one.BitCount == split.BitCount);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -44,9 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = available == 0 ? 0 : uint8_t(data[3 + i % available] % colorCount);
 
-    if (encoder == gif::EncodeRLE)
+    if (encoder == gif::EncodeRLE) {
         SameOnBothRoads<gif::TRLEEncoder>(width, height, interlaced, pixels, colorCount);
-    else
+        SameInParts(width, height, pixels, colorCount, 2 + (options >> 2));
+    } else
         SameOnBothRoads<gif::TLZWEncoder>(width, height, interlaced, pixels, colorCount);
 
     auto image = testing_support::ImageWithFrame(width, height, colorCount, pixels, interlaced);

@@ -33,6 +33,12 @@ std::unique_ptr<TGIFEncoder> Make(TGIFEncoderKind kind, bool hooked) {
     return hooked ? std::unique_ptr<TGIFEncoder>(new ThroughHooks<TLZWEncoder>) : std::make_unique<TLZWEncoder>();
 }
 
+// A memory stream that, like a file, lends none of its memory.
+class UnlentStream : public platform::TMemoryStream {
+public:
+    uint8_t* WriteSpace(int64_t) override { return nullptr; }
+};
+
 struct Outcome {
     Bytes bytes;
     std::string error;
@@ -51,7 +57,7 @@ Outcome Encode(TGIFEncoder& encoder, uint8_t bits, int width, int height, bool i
     return outcome;
 }
 
-enum class Pattern { Random, Runs, Ramp, Constant, Text, Words, ShortRuns };
+enum class Pattern { Random, Runs, Ramp, Constant, Text, Words, ShortRuns, Alternate };
 
 Bytes Pixels(Pattern pattern, int width, int height, int colors, unsigned seed) {
     std::mt19937 random(seed);
@@ -77,6 +83,7 @@ Bytes Pixels(Pattern pattern, int width, int height, int colors, unsigned seed) 
             case Pattern::ShortRuns:  // lengths 1, 2, 3, ... with halving odds, the value chosen afresh
                 pixels[i] = (i == 0 || random() % 2 == 0) ? uint8_t(random() % unsigned(colors)) : pixels[i - 1];
                 break;
+            case Pattern::Alternate: pixels[i] = uint8_t(i % 2); break;  // runs of one, nothing but literals
         }
     }
     return pixels;
@@ -114,9 +121,18 @@ const Case kCases[] = {
     {"ShortRuns64", Pattern::ShortRuns, 600, 500, 64, false},
     {"ShortRuns216", Pattern::ShortRuns, 1000, 700, 216, false},
     {"ShortRunsInterlaced", Pattern::ShortRuns, 97, 301, 7, true},
+    {"Alternate", Pattern::Alternate, 300, 200, 2, false},
+    {"Alternate8Bit", Pattern::Alternate, 300, 200, 256, false},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// Everything the run-length encoder leaves after a frame for the End code
+// and the next frame.
+auto StateOf(const TRLEEncoder& e) {
+    return std::tuple(e.CodeWidth, e.CodesSinceClear, e.LongestCodedRun, e.CodedRunPixel, e.RunPixel, e.ClearAt,
+                      e.WidthBumpAt, e.ClearPending, e.BitBuffer, e.BitCount);
+}
 
 class DirectRoad : public testing::TestWithParam<std::tuple<TGIFEncoderKind, Case>> {};
 
@@ -135,13 +151,54 @@ TEST_P(DirectRoad, SameBytesAsTheHooks) {
         EXPECT_EQ(static_cast<TLZWEncoder&>(*direct).NextCode, static_cast<TLZWEncoder&>(*hooked).NextCode);
         EXPECT_EQ(static_cast<TLZWEncoder&>(*direct).CurrentCode, static_cast<TLZWEncoder&>(*hooked).CurrentCode);
     } else {
-        const auto& d = static_cast<TRLEEncoder&>(*direct);
-        const auto& h = static_cast<TRLEEncoder&>(*hooked);
-        EXPECT_EQ(std::tuple(d.CodesSinceClear, d.LongestCodedRun, d.CodedRunPixel, d.RunPixel, d.ClearAt,
-                             d.WidthBumpAt, d.ClearPending),
-                  std::tuple(h.CodesSinceClear, h.LongestCodedRun, h.CodedRunPixel, h.RunPixel, h.ClearAt,
-                             h.WidthBumpAt, h.ClearPending));
+        EXPECT_EQ(StateOf(static_cast<TRLEEncoder&>(*direct)), StateOf(static_cast<TRLEEncoder&>(*hooked)));
     }
+}
+
+TEST(DirectRoad, RLEInPartsGivesTheOneThreadCodes) {
+    // Parts start from a guessed state and must chain into the codes of one
+    // thread, however many there are and wherever the guesses come right,
+    // late, or never (the alternating frames).
+    for (const Case& c : kCases) {
+        if (c.interlaced) continue;
+        const Bytes pixels = Pixels(c.pattern, c.width, c.height, c.colors, 13);
+        const uint8_t bits = uint8_t(BitsNeeded(c.colors));
+        TRLEEncoder one;
+        one.SplitPixels = 0;
+        const Outcome expected = Encode(one, bits, c.width, c.height, false, pixels, c.colors);
+        for (int parts : {2, 3, 7, 16, 61}) {
+            TRLEEncoder split;
+            split.SplitPixels = 1;
+            split.SplitParts = parts;
+            const Outcome got = Encode(split, bits, c.width, c.height, false, pixels, c.colors);
+            ASSERT_EQ(got.bytes, expected.bytes) << c.name << " in " << parts;
+            EXPECT_EQ(StateOf(split), StateOf(one)) << c.name << " in " << parts;
+        }
+        // A stream that lends no memory (a file) takes the sub-blocks in one write.
+        TRLEEncoder split;
+        split.SplitPixels = 1;
+        split.SplitParts = 5;
+        UnlentStream unlent;
+        split.EncodeFrame(unlent, bits, c.width, c.height, false, pixels.data(), c.colors);
+        EXPECT_EQ(unlent.Bytes(), expected.bytes) << c.name;
+    }
+}
+
+TEST(DirectRoad, WholeSubBlocksAfterABegunOneAreTheirData) {
+    platform::TMemoryStream a, b;
+    TGIFWriter laid(a), plain(b);
+    Bytes blocks;
+    for (int block = 0; block < 3; ++block) {
+        blocks.push_back(255);
+        for (int i = 0; i < 255; ++i) blocks.push_back(uint8_t(block * 7 + i));
+    }
+    laid.WriteByte(9);
+    laid.WriteWholeBlocks(blocks.data(), int64_t(blocks.size()));
+    plain.WriteByte(9);
+    for (size_t at = 0; at < blocks.size(); at += 256) plain.Write(&blocks[at + 1], 255);
+    laid.Flush();
+    plain.Flush();
+    EXPECT_EQ(a.Bytes(), b.Bytes());
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, DirectRoad,
@@ -162,6 +219,13 @@ TEST(DirectRoad, ABadPixelLeavesTheSamePartialFrame) {
             const Outcome b = Encode(*hooked, 8, 1000, 200, false, pixels, 200);
             EXPECT_EQ(a.error, "Color not in color table") << at;
             EXPECT_EQ(a.bytes, b.bytes) << kind << " at " << at;
+            if (kind != EncodeRLE) continue;
+            TRLEEncoder split;  // a bad pixel in any part leaves the frame to one thread
+            split.SplitPixels = 1;
+            split.SplitParts = 9;
+            const Outcome c = Encode(split, 8, 1000, 200, false, pixels, 200);
+            EXPECT_EQ(c.error, "Color not in color table") << at;
+            EXPECT_EQ(c.bytes, b.bytes) << "in parts, at " << at;
         }
 }
 
