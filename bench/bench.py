@@ -31,7 +31,7 @@ def gif_bench(build, pattern, repetitions):
     rates = collections.defaultdict(list)
     for row in json.loads(out)["benchmarks"]:
         if row.get("run_type") == "iteration":
-            rates[row["run_name"]].append(row["items_per_second"])
+            rates[row["run_name"].removesuffix("/real_time")].append(row["items_per_second"])
     return rates
 
 
@@ -91,13 +91,14 @@ def encoder_rows(table, build, rounds):
     names = sorted({name.split("/")[1] for name in rates}, key=lambda n: [
         "text 240x320", "photo 1920x1080", "random 8-bit 1024x1024", "random 1-bit 1024x1024",
         "photo 4096x4096"].index(n))
-    for group, peer_name in (("LZW", "giflib EGifPutLine"), ("RLE", "giflib EGifPutLine (LZW)"),
-                             ("memcpy", "giflib EGifPutLine")):
+    rows = (("LZW", "ours", "LZW encoder, in-process", "giflib EGifPutLine"),
+            ("RLE", "ours", "run-length encoder, in-process", "giflib EGifPutLine (LZW)"),
+            ("RLE", "one thread", "run-length encoder on one thread", "giflib EGifPutLine (LZW)"),
+            ("memcpy", "memcpy", "memcpy of the same bytes (the ceiling)", "giflib EGifPutLine"))
+    for group, who, what, peer_name in rows:
         for name in names:
-            ours = median(rates["%s/%s/%s" % (group, name, "memcpy" if group == "memcpy" else "ours")])
+            ours = median(rates["%s/%s/%s" % (group, name, who)])
             peer = median(rates["LZW/%s/giflib" % name])
-            what = {"LZW": "LZW encoder, in-process", "RLE": "run-length encoder, in-process",
-                    "memcpy": "memcpy of the same bytes (the ceiling)"}[group]
             table.add(what, name, "%.0f Mpx/s" % (ours / 1e6), "%.0f Mpx/s (%s)" % (peer / 1e6, peer_name),
                       ours / peer)
 

@@ -4,7 +4,9 @@
 // repetitions and turns the medians into ratios; names are "group/input/who".
 #include "BenchInputs.h"
 #include "gif/ColorReduction.h"
+#include "gif/GIFColorMap.h"
 #include "gif/GIFImage.h"
+#include "gif/RLEEncoder.h"
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -38,6 +40,22 @@ void Ours(benchmark::State& state, const Frame* f, gif::TGIFEncoderKind encoder)
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["file_bytes"] = double(bytes);
+    state.SetItemsProcessed(int64_t(state.iterations()) * f->width * f->height);
+}
+
+// The run-length encoder on the calling thread alone, for the frame only.
+void OursOneThread(benchmark::State& state, const Frame* f) {
+    size_t bytes = 0;
+    for (auto _ : state) {
+        platform::TMemoryStream stream;
+        gif::TRLEEncoder encoder;
+        encoder.SplitPixels = 0;
+        encoder.EncodeFrame(stream, uint8_t(gif::BitsNeeded(f->colors)), f->width, f->height, false, f->pixels.data(),
+                            f->colors);
+        bytes = stream.Bytes().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["frame_bytes"] = double(bytes);
     state.SetItemsProcessed(int64_t(state.iterations()) * f->width * f->height);
 }
 
@@ -139,27 +157,31 @@ const bench::Picture& BigPhoto() {
     return photo;
 }
 
+// Every row in wall time, not the calling thread's: the run-length encoder
+// splits a large frame across threads.
+template <class Function>
+benchmark::internal::Benchmark* Register(const std::string& name, Function function) {
+    return benchmark::RegisterBenchmark(name.c_str(), function)->UseRealTime();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     for (int i = 0; i < bench::kFrameCount; ++i) {
         const std::string name = bench::kFrameNames[i];
-        benchmark::RegisterBenchmark(("LZW/" + name + "/ours").c_str(),
-                                     [i](benchmark::State& s) { Ours(s, &FrameAt(i), gif::EncodeLZW); });
-        benchmark::RegisterBenchmark(("LZW/" + name + "/giflib").c_str(),
-                                     [i](benchmark::State& s) { Giflib(s, &FrameAt(i)); });
-        benchmark::RegisterBenchmark(("RLE/" + name + "/ours").c_str(),
-                                     [i](benchmark::State& s) { Ours(s, &FrameAt(i), gif::EncodeRLE); });
-        benchmark::RegisterBenchmark(("memcpy/" + name + "/memcpy").c_str(),
-                                     [i](benchmark::State& s) { Memcpy(s, &FrameAt(i)); });
+        Register(("LZW/" + name + "/ours"), [i](benchmark::State& s) { Ours(s, &FrameAt(i), gif::EncodeLZW); });
+        Register(("LZW/" + name + "/giflib"), [i](benchmark::State& s) { Giflib(s, &FrameAt(i)); });
+        Register(("RLE/" + name + "/ours"), [i](benchmark::State& s) { Ours(s, &FrameAt(i), gif::EncodeRLE); });
+        Register(("RLE/" + name + "/one thread"), [i](benchmark::State& s) { OursOneThread(s, &FrameAt(i)); });
+        Register(("memcpy/" + name + "/memcpy"), [i](benchmark::State& s) { Memcpy(s, &FrameAt(i)); });
     }
-    benchmark::RegisterBenchmark("reduce/cube 4096x4096/ours", [](benchmark::State& s) {
+    Register("reduce/cube 4096x4096/ours", [](benchmark::State& s) {
         Reduce(s, &BigPhoto(), gif::NoDither);
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("reduce/floyd-steinberg 4096x4096/ours", [](benchmark::State& s) {
+    Register("reduce/floyd-steinberg 4096x4096/ours", [](benchmark::State& s) {
         Reduce(s, &BigPhoto(), gif::DitherFloydSteinberg);
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("page/in memory 240x320/ours", [](benchmark::State& s) { PageRoad(s, &FrameAt(0)); });
+    Register("page/in memory 240x320/ours", [](benchmark::State& s) { PageRoad(s, &FrameAt(0)); });
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
