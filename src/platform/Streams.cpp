@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <typeinfo>
 
 namespace platform {
 
@@ -107,7 +108,8 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
 }
 
 uint8_t* TMemoryStream::WriteSpace(int64_t count) {
-    if (count < 0) return nullptr;
+    // A subclass that changes Write would be passed by.
+    if (count < 0 || typeid(*this) != typeid(TMemoryStream)) return nullptr;
     if (pos_ + count > int64_t(data_.size())) data_.resize(size_t(pos_ + count));
     uint8_t* space = data_.data() + pos_;
     pos_ += count;

@@ -30,7 +30,8 @@ public:
 
     // count bytes of the stream's own memory at the position, for the
     // caller to fill, with the position moved past them; nullptr where the
-    // stream keeps no memory to lend (a file). Saves a large write a copy.
+    // stream keeps no memory to lend (a file, or a subclass of the memory
+    // stream, whose Write it would pass by). Saves a large write a copy.
     virtual uint8_t* WriteSpace(int64_t count) {
         (void)count;
         return nullptr;

@@ -116,6 +116,9 @@ TEST(Streams, MemoryStreamLendsItsMemory) {
     std::memcpy(space, "cde", 3);
     stream.WriteBuffer("f", 1);
     EXPECT_EQ(std::string(stream.Bytes().begin(), stream.Bytes().end()), "abcdef");
+    class Subclass : public platform::TMemoryStream {
+    } subclass;  // whose Write may count or refuse bytes: it lends nothing
+    EXPECT_EQ(subclass.WriteSpace(3), nullptr);
 }
 
 TEST(Persistent, DefaultCopyFromNamesBothClasses) {
