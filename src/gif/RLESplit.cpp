@@ -286,27 +286,34 @@ bool EncodeParts(TRLEEncoder& e, platform::TWorkers& workers, const std::vector<
     return true;
 }
 
-// The chain's whole sub-blocks, laid out on the workers and written at once;
-// the rest through the block writer, and the last bits left for the End code.
+// The chain's whole sub-blocks, laid out on the workers: straight into the
+// target's memory where it lends it, else a batch at a time through one
+// buffer, so a file costs little memory beyond the parts' codes. The rest
+// goes through the block writer, and the last bits are left for the End
+// code.
 void WriteChain(TRLEEncoder& e, platform::TWorkers& workers, const Chain& chain) {
-    constexpr uint64_t kData = 255;
+    constexpr uint64_t kData = 255, kBatch = 4096;  // sub-blocks laid out at once for a file
     const uint64_t bytes = chain.bits / 8, blocks = bytes / kData;
-    if (blocks > 0) {
-        const int64_t size = int64_t(blocks * (kData + 1));
-        std::unique_ptr<uint8_t[]> own;
-        uint8_t* laid = e.BlockWriter->WholeBlockSpace(size);
-        if (laid == nullptr) {
-            own = std::make_unique_for_overwrite<uint8_t[]>(size_t(size));
-            laid = own.get();
-        }
-        const uint64_t tasks = std::min<uint64_t>(blocks, uint64_t(workers.Threads() + 1));
+    const auto layOut = [&](uint8_t* laid, uint64_t first, uint64_t count) {
+        const uint64_t tasks = std::min<uint64_t>(count, uint64_t(workers.Threads() + 1));
         RunAll(workers, tasks, [&](size_t t) {
-            for (uint64_t b = blocks * t / tasks; b < blocks * (t + 1) / tasks; ++b) {
+            for (uint64_t b = count * t / tasks; b < count * (t + 1) / tasks; ++b) {
                 laid[b * (kData + 1)] = uint8_t(kData);
-                chain.Gather(&laid[b * (kData + 1) + 1], b * kData, (b + 1) * kData);
+                chain.Gather(&laid[b * (kData + 1) + 1], (first + b) * kData, (first + b + 1) * kData);
             }
         });
-        if (own) e.BlockWriter->WriteWholeBlocks(laid, size);
+    };
+    if (blocks > 0) {
+        if (uint8_t* lent = e.BlockWriter->WholeBlockSpace(int64_t(blocks * (kData + 1)))) {
+            layOut(lent, 0, blocks);
+        } else {
+            const auto laid = std::make_unique_for_overwrite<uint8_t[]>(std::min(blocks, kBatch) * (kData + 1));
+            for (uint64_t first = 0; first < blocks; first += kBatch) {
+                const uint64_t count = std::min(kBatch, blocks - first);
+                layOut(laid.get(), first, count);
+                e.BlockWriter->WriteWholeBlocks(laid.get(), int64_t(count * (kData + 1)));
+            }
+        }
     }
     uint8_t rest[kData + 1];
     chain.Gather(rest, blocks * kData, bytes + 1);
