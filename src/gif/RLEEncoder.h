@@ -22,10 +22,10 @@ public:
     int32_t CodesSinceClear = 0;
     int32_t ClearAt = 0;
     int32_t WidthBumpAt = 0;
-    // A frame of at least twice SplitPixels pixels, not interlaced, is coded
-    // in parts on the shared worker threads, one part a thread, or
-    // SplitParts if above 0; the codes are the same. 0 keeps every frame on
-    // the calling thread.
+    // A frame of at least three times SplitPixels pixels, not interlaced,
+    // is coded in parts of at least SplitPixels on the shared worker
+    // threads, one part a thread; SplitParts above 0 sets the parts (tests).
+    // The codes are the same. 0 keeps every frame on the calling thread.
     int64_t SplitPixels = int64_t(1) << 16;
     int32_t SplitParts = 0;
 

@@ -327,8 +327,15 @@ void WriteChain(TRLEEncoder& e, platform::TWorkers& workers, const Chain& chain)
 bool EncodeInParts(TRLEEncoder& e, platform::TWorkers& workers) {
     if (e.IsInterlaced || e.SplitPixels <= 0) return false;
     const int64_t total = int64_t(e.FrameWidth) * e.FrameHeight;
-    const int64_t most = e.SplitParts > 0 ? e.SplitParts : workers.Threads() + 1;
-    const int64_t parts = std::min(most, total / e.SplitPixels);
+    // A frame with room for fewer than three parts (192K pixels) gains
+    // nothing over one thread once the workers' wake-up and the chain are
+    // paid for.
+    constexpr int64_t kFewestParts = 3;
+    const int64_t room = total / e.SplitPixels;
+    const int64_t parts = e.SplitParts > 0 ? std::min<int64_t>(e.SplitParts, room)
+                          : room >= kFewestParts && workers.Threads() > 0
+                              ? std::min<int64_t>(workers.Threads() + 1, room)
+                              : 0;
     if (parts < 2) return false;
     const std::vector<int64_t> starts = PartStarts(e.PixelData, total, parts);
     if (starts.size() < 2) return false;

@@ -12,11 +12,10 @@ namespace platform {
 
 namespace {
 
-// How long a thread that had a part in the last job keeps looking for the
-// next before it sleeps: waking a sleeping thread can take a third of a
-// millisecond on a virtual machine, as long as a part of a large frame, so
-// jobs that come one after another (frame after frame) find their threads
-// awake.
+// How long a thread keeps looking for the next job after one before it
+// sleeps: waking a sleeping thread takes a third of a millisecond or more on
+// a virtual machine, so a frame's later rounds of parts, and frames that
+// come one after another, find their threads awake.
 constexpr auto kSpin = std::chrono::milliseconds(2);
 
 void Relax() {
@@ -62,12 +61,10 @@ TWorkers& TWorkers::Shared() {
     return workers;
 }
 
-bool TWorkers::TakeParts(uint32_t job) {
-    bool took = false;
+void TWorkers::TakeParts(uint32_t job) {
     uint64_t work = work_.load();
     while (JobOf(work) == job && uint32_t(work) < uint32_t(parts_.load())) {
         if (!work_.compare_exchange_weak(work, work + 1)) continue;
-        took = true;
         // The part is ours, so the caller waits for it and job_ stays.
         try {
             (*job_)(int(uint32_t(work)));
@@ -81,15 +78,14 @@ bool TWorkers::TakeParts(uint32_t job) {
         }
         work = work_.load();
     }
-    return took;
 }
 
 void TWorkers::Serve() {
     uint32_t seen = 0;
-    bool busy = false;  // a thread that had no part in the last job sleeps at once
+    bool afterJob = false;  // a thread looks for work before it sleeps only after a job
     for (;;) {
         const auto fresh = [&] { return stop_ || JobOf(work_.load()) != seen; };
-        if (!(busy && SpinUntil(fresh))) {
+        if (!(afterJob && SpinUntil(fresh))) {
             std::unique_lock lock(mutex_);
             ++sleepers_;
             wake_.wait(lock, fresh);
@@ -97,7 +93,8 @@ void TWorkers::Serve() {
         }
         if (stop_) return;
         seen = JobOf(work_.load());
-        busy = TakeParts(seen);
+        TakeParts(seen);
+        afterJob = true;
     }
 }
 

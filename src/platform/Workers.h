@@ -35,7 +35,7 @@ public:
 
 private:
     void Serve();
-    bool TakeParts(uint32_t job);  // true if it ran any
+    void TakeParts(uint32_t job);
     void WakeWorkers(int count);
 
     std::vector<std::thread> threads_;
