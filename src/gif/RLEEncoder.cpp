@@ -3,7 +3,6 @@
 #include "gif/RLERunSteps.h"
 #include "gif/RLESplit.h"
 #include "gif/RLEStretch.h"
-#include "platform/Workers.h"
 
 #include <cmath>
 #include <memory>
@@ -70,7 +69,7 @@ void TRLEEncoder::EncodePixels() {
         rle::EncodeFrameWith(*this, sink, [](const auto& plain) { return plain; });
         return;
     }
-    if (rle::EncodeInParts(*this, platform::TWorkers::Shared())) return;
+    if (rle::EncodeInParts(*this)) return;
     auto buffer = std::make_unique_for_overwrite<uint8_t[]>(rle::kOutBytes + rle::kRoomBytes + 16);
     rle::RunSteps& steps = rle::ThreadRunSteps(MinCodeSize);
     const rle::DirectSink<TGIFWriter> start{BlockWriter, buffer.get()};

@@ -19,11 +19,12 @@ struct RecordingSink {
     uint32_t bitCount = 0;
     int32_t count = 0;
     int32_t firstClear = -1;      // the number of codes before the first Clear
+    int32_t lastWidth = 0;        // of the code sent last
     int32_t clearFirstWidth = 0;  // the width of a Clear before the run, or 0
 
     void Code(int32_t code, int32_t width) {
         if (code == clearCode && firstClear < 0) firstClear = count;
-        if (code == clearCode && count == 0) clearFirstWidth = width;
+        lastWidth = width;
         if (bitCount + uint32_t(width) <= uint32_t(kStepBits)) {
             if (code == kPixel)
                 literals |= uint64_t(1) << bitCount;
@@ -33,6 +34,8 @@ struct RecordingSink {
         bitCount += uint32_t(width);
         ++count;
     }
+    // The coder's word that the Clear just sent came before the run.
+    void ClearedBeforeRun() { clearFirstWidth = lastWidth; }
     void Flush() {}
 };
 

@@ -244,46 +244,11 @@ private:
     }
 };
 
-void WriteChain(TRLEEncoder& e, platform::TWorkers& workers, const Chain& chain);
-
 template <class Job>
 void RunAll(platform::TWorkers& workers, size_t count, const Job& job) {
     const std::function<void(int)> part = [&](int i) { job(size_t(i)); };
     if (!workers.TryRun(int(count), part))
         for (size_t i = 0; i < count; ++i) job(i);
-}
-
-template <bool Big>
-bool EncodeParts(TRLEEncoder& e, platform::TWorkers& workers, const std::vector<int64_t>& starts, int64_t total) {
-    std::vector<Part<Big>> parts(starts.size());
-    for (size_t k = 0; k < parts.size(); ++k) {
-        parts[k].from = starts[k];
-        parts[k].to = k + 1 < starts.size() ? starts[k + 1] : total;
-    }
-    const std::function<void(int)> own = [&](int k) { CodeOwn(e, parts[size_t(k)], size_t(k) + 1 == parts.size()); };
-    if (!workers.TryRun(int(parts.size()), own)) return false;
-    for (const Part<Big>& part : parts)
-        if (part.outside) return false;
-    // A coder that finds no match in a quarter of a part (or the smallest
-    // part) most likely never will (a frame of runs of one, say): the chain
-    // takes it on only if it needs it, rather than every coder running to
-    // the end.
-    const int64_t reach = std::max<int64_t>(e.SplitPixels, total / int64_t(parts.size()) / 4);
-    RunAll(workers, parts.size() - 1, [&](size_t k) { CodeOn(e, parts, k, parts[k].to + reach); });
-
-    Chain chain;
-    size_t k = 0;
-    for (uint64_t from = 0;; from = parts[k].nextBit, k = parts[k].next) {
-        if (!parts[k].toEnd && !parts[k].matched) {
-            CodeOn(e, parts, k, total);
-        }
-        chain.pieces.push_back({parts[k].store.bytes.data(), from, chain.bits});
-        chain.bits += parts[k].endBit - from;
-        if (parts[k].toEnd) break;
-    }
-    StoreInto(e, *parts[k].coder);
-    WriteChain(e, workers, chain);
-    return true;
 }
 
 // The chain's whole sub-blocks, laid out on the workers: straight into the
@@ -322,20 +287,52 @@ void WriteChain(TRLEEncoder& e, platform::TWorkers& workers, const Chain& chain)
     e.BitCount = int32_t(chain.bits % 8);
 }
 
+template <bool Big>
+bool EncodeParts(TRLEEncoder& e, platform::TWorkers& workers, const std::vector<int64_t>& starts, int64_t total) {
+    std::vector<Part<Big>> parts(starts.size());
+    for (size_t k = 0; k < parts.size(); ++k) {
+        parts[k].from = starts[k];
+        parts[k].to = k + 1 < starts.size() ? starts[k + 1] : total;
+    }
+    const std::function<void(int)> own = [&](int k) { CodeOwn(e, parts[size_t(k)], size_t(k) + 1 == parts.size()); };
+    if (!workers.TryRun(int(parts.size()), own)) return false;
+    for (const Part<Big>& part : parts)
+        if (part.outside) return false;
+    // A coder that finds no match in a quarter of a part (or the smallest
+    // part) most likely never will (a frame of runs of one, say): the chain
+    // takes it on only if it needs it, rather than every coder running to
+    // the end.
+    const int64_t reach = std::max<int64_t>(e.SplitPixels, total / int64_t(parts.size()) / 4);
+    RunAll(workers, parts.size() - 1, [&](size_t k) { CodeOn(e, parts, k, parts[k].to + reach); });
+
+    Chain chain;
+    size_t k = 0;
+    for (uint64_t from = 0;; from = parts[k].nextBit, k = parts[k].next) {
+        if (!parts[k].toEnd && !parts[k].matched) CodeOn(e, parts, k, total);
+        chain.pieces.push_back({parts[k].store.bytes.data(), from, chain.bits});
+        chain.bits += parts[k].endBit - from;
+        if (parts[k].toEnd) break;
+    }
+    StoreInto(e, *parts[k].coder);
+    WriteChain(e, workers, chain);
+    return true;
+}
+
 }  // namespace
 
-bool EncodeInParts(TRLEEncoder& e, platform::TWorkers& workers) {
+bool EncodeInParts(TRLEEncoder& e) {
     if (e.IsInterlaced || e.SplitPixels <= 0) return false;
     const int64_t total = int64_t(e.FrameWidth) * e.FrameHeight;
     // A frame with room for fewer than three parts (192K pixels) gains
     // nothing over one thread once the workers' wake-up and the chain are
-    // paid for.
+    // paid for; only a frame that may be split starts the workers.
     constexpr int64_t kFewestParts = 3;
     const int64_t room = total / e.SplitPixels;
-    const int64_t parts = e.SplitParts > 0 ? std::min<int64_t>(e.SplitParts, room)
-                          : room >= kFewestParts && workers.Threads() > 0
-                              ? std::min<int64_t>(workers.Threads() + 1, room)
-                              : 0;
+    if (e.SplitParts <= 0 && room < kFewestParts) return false;
+    platform::TWorkers& workers = platform::TWorkers::Shared();
+    const int64_t parts = e.SplitParts > 0        ? std::min<int64_t>(e.SplitParts, room)
+                          : workers.Threads() > 0 ? std::min<int64_t>(workers.Threads() + 1, room)
+                                                  : 0;
     if (parts < 2) return false;
     const std::vector<int64_t> starts = PartStarts(e.PixelData, total, parts);
     if (starts.size() < 2) return false;

@@ -4,17 +4,14 @@
 
 #include "gif/RLEEncoder.h"
 
-namespace platform {
-class TWorkers;
-}
-
 namespace gif::rle {
 
-// Codes the frame's pixels in parts on the workers, leaving the encoder as
-// its direct road on one thread would. False, with nothing written, where
-// a split does not pay or cannot be made: an interlaced frame, one too small
-// for two parts, workers busy, or a pixel outside the colour table (the
-// frame's own road then raises at it, after the codes before it).
-bool EncodeInParts(TRLEEncoder& e, platform::TWorkers& workers);
+// Codes the frame's pixels in parts on the shared workers, leaving the
+// encoder as its direct road on one thread would. False, with nothing
+// written, where a split does not pay or cannot be made: an interlaced
+// frame, one without room for three parts, workers busy, or a pixel outside
+// the colour table (the frame's own road then raises at it, after the codes
+// before it).
+bool EncodeInParts(TRLEEncoder& e);
 
 }  // namespace gif::rle
