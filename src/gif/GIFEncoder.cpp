@@ -19,7 +19,19 @@ int64_t TGIFStream::Seek(int64_t, platform::TSeekOrigin) { throw platform::Excep
 
 int64_t TGIFWriter::Write(const void* buffer, int64_t count) {
     const auto* bytes = static_cast<const uint8_t*>(buffer);
-    for (int64_t left = count; left > 0;) {
+    int64_t left = count;
+    // Whole sub-blocks go straight into the target's memory where it lends
+    // it: one copy, and one call for them all.
+    constexpr int64_t kData = 255;
+    if (const int64_t blocks = left / kData; blocks > 0 && !HasPending)
+        if (uint8_t* lent = Target.WriteSpace(blocks * (kData + 1))) {
+            for (int64_t b = 0; b < blocks; ++b, lent += kData + 1, bytes += kData) {
+                lent[0] = uint8_t(kData);
+                std::memcpy(lent + 1, bytes, size_t(kData));
+            }
+            left -= blocks * kData;
+        }
+    while (left > 0) {
         const int64_t room = 256 - BlockFill;
         const int64_t n = left < room ? left : room;
         std::memcpy(BlockBuffer + BlockFill, bytes, size_t(n));

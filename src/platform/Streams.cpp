@@ -92,6 +92,19 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     return ::lseek(fd_, offset, whence);
 }
 
+namespace {
+
+// A memory stream grows by doubling, and by at least 64 KB at once: a page
+// written into a fresh stream would otherwise copy its first kilobytes over
+// again at every growth, which cost a run-length page a twentieth of its time.
+void GrowTo(std::vector<uint8_t>& data, size_t size) {
+    constexpr size_t kLeastGrowth = size_t(1) << 16;
+    if (size > data.capacity()) data.reserve(std::max({size, 2 * data.capacity(), data.capacity() + kLeastGrowth}));
+    data.resize(size);
+}
+
+}  // namespace
+
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {
     const int64_t n = std::max<int64_t>(0, std::min<int64_t>(count, int64_t(data_.size()) - pos_));
     if (n > 0) std::memcpy(buffer, data_.data() + pos_, size_t(n));
@@ -101,7 +114,7 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0) return 0;
-    if (pos_ + count > int64_t(data_.size())) data_.resize(size_t(pos_ + count));
+    if (pos_ + count > int64_t(data_.size())) GrowTo(data_, size_t(pos_ + count));
     std::memcpy(data_.data() + pos_, buffer, size_t(count));
     pos_ += count;
     return count;
@@ -110,7 +123,7 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
 uint8_t* TMemoryStream::WriteSpace(int64_t count) {
     // A subclass that changes Write would be passed by.
     if (count < 0 || typeid(*this) != typeid(TMemoryStream)) return nullptr;
-    if (pos_ + count > int64_t(data_.size())) data_.resize(size_t(pos_ + count));
+    if (pos_ + count > int64_t(data_.size())) GrowTo(data_, size_t(pos_ + count));
     uint8_t* space = data_.data() + pos_;
     pos_ += count;
     return space;

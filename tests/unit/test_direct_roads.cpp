@@ -201,6 +201,29 @@ TEST(DirectRoad, WholeSubBlocksAfterABegunOneAreTheirData) {
     EXPECT_EQ(a.Bytes(), b.Bytes());
 }
 
+TEST(DirectRoad, DataIntoLentMemoryIsCutAsThroughTheBuffer) {
+    // Counts around a sub-block, with and without a sub-block begun.
+    Bytes data(2000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 31 + 7);
+    for (int begun : {0, 1, 254})
+        for (int64_t count : {0, 1, 254, 255, 256, 510, 1999}) {
+            platform::TMemoryStream a;
+            UnlentStream b;
+            TGIFWriter lent(a), plain(b);
+            for (int i = 0; i < begun; ++i) {
+                lent.WriteByte(uint8_t(i));
+                plain.WriteByte(uint8_t(i));
+            }
+            EXPECT_EQ(lent.Write(data.data(), count), count);
+            plain.Write(data.data(), count);
+            lent.WriteByte(1);
+            plain.WriteByte(1);
+            lent.Flush();
+            plain.Flush();
+            EXPECT_EQ(a.Bytes(), b.Bytes()) << "begun " << begun << ", count " << count;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames, DirectRoad,
                          testing::Combine(testing::Values(EncodeLZW, EncodeRLE), testing::ValuesIn(kCases)),
                          [](const testing::TestParamInfo<std::tuple<TGIFEncoderKind, Case>>& info) {
