@@ -7,6 +7,7 @@
 
 #include "gif/RLEEncoder.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace gif::rle {
@@ -77,6 +78,25 @@ struct RunCoder {
         if constexpr (requires { sink.ClearedBeforeRun(); }) sink.ClearedBeforeRun();
     }
 
+    // count times the same code, as that many EmitCounted. A sink that packs
+    // codes in bulk takes many before the next width bump or Clear at once.
+    PAGELUX_HOT void EmitRepeated(int32_t code, int32_t count) {
+        if constexpr (requires { sink.Repeat(code, codeWidth, count); }) {
+            constexpr int32_t kFewest = 8;  // fewer go as fast one by one
+            while (count >= kFewest) {
+                const int32_t alike = std::min({count, widthBumpAt - codesSinceClear, clearAt - codesSinceClear}) - 1;
+                if (alike > 0) {
+                    sink.Repeat(code, codeWidth, alike);
+                    codesSinceClear += alike;
+                    count -= alike;
+                }
+                EmitCounted(code);
+                --count;
+            }
+        }
+        for (; count > 0; --count) EmitCounted(code);
+    }
+
     int32_t RunCode(int32_t length) const { return length == 1 ? runPixel : firstFree + length - 2; }
     PAGELUX_HOT void LiftClearLimit() { clearAt = maxRunCodes; }
     PAGELUX_HOT void RestoreClearLimit() {
@@ -144,7 +164,7 @@ struct RunCoder {
             return;
         }
         LiftClearLimit();
-        for (int32_t i = 0; i < full; ++i) EmitCounted(firstFree + length - 2);
+        EmitRepeated(firstFree + length - 2, full);
         if (rest > 0) {
             if (clearPending)
                 RunAfterClear(rest);

@@ -57,6 +57,38 @@ RunLimits LimitsFor(int32_t minCodeSize) {
 RunSteps::RunSteps(int32_t minCodeSize) : limits(LimitsFor(minCodeSize)) {
     const size_t size = RunSteps::Index(limits.CountKeys(), 0, false, 1);
     steps = platform::AllocateZeroed<RunStep>(size);  // all unmade
+    if (!limits.SmallCodes()) MakeQuickRuns();
+}
+
+void RunSteps::MakeQuickRuns() {
+    quick = platform::AllocateZeroed<QuickRun>(size_t(kQuickRows) * kStepRun);
+    for (int32_t row = 0; row < kQuickRows; ++row)
+        for (int32_t n = 1; n <= kStepRun; ++n) {
+            // From a count of 1, far from both limits: the codes are those
+            // of any count the run keeps below the Clear limit.
+            RunCoder<RecordingSink> c{RecordingSink{limits.clearCode},
+                                      limits.maxRunCodes,
+                                      limits.widthBumpStart,
+                                      limits.clearAtStart,
+                                      limits.firstFree,
+                                      limits.clearCode,
+                                      limits.startWidth,
+                                      limits.startWidth};
+            c.codesSinceClear = 1;
+            Settle(c);
+            c.runPixel = kPixel;
+            c.longestCodedRun = row;
+            c.codedRunPixel = row == 0 ? kOtherPixel : kPixel;
+            c.EndRun(n);
+            QuickRun& q = quick[size_t(row) * kStepRun + size_t(n - 1)];
+            q.codeCount = kNoQuickRun;
+            const bool countOnly = c.longestCodedRun == row && c.codedRunPixel == (row == 0 ? kOtherPixel : kPixel);
+            if (c.sink.firstClear >= 0 || !countOnly || c.sink.bitCount > uint32_t(kStepBits)) continue;
+            q.codes = c.sink.codes;
+            q.literals = c.sink.literals;
+            q.bitCount = c.sink.bitCount;
+            q.codeCount = c.sink.count;
+        }
 }
 
 const RunStep& RunSteps::Make(size_t key) {

@@ -46,6 +46,23 @@ struct alignas(32) RunStep {
 };
 static_assert(sizeof(RunStep) == 32 && std::is_trivial_v<RunStep>);
 
+// For codes that stay at their start width between runs, nearly every run
+// changes nothing but the count: up to four pixels of another pixel than the
+// coded run's are literals, and a run of the coded run's pixel is a few of
+// its codes. Such a run's codes depend only on the longest coded run, not on
+// the step before, so its lookup waits on no load; it holds while the count
+// stays below the Clear limit.
+struct alignas(32) QuickRun {
+    uint64_t codes;     // as in RunStep
+    uint64_t literals;  // as in RunStep
+    uint32_t bitCount;
+    int32_t codeCount;  // kNoQuickRun where the run changes more than the count
+};
+constexpr int32_t kNoQuickRun = 1 << 20;
+// Rows of kStepRun lengths: another pixel, then the coded run's pixel for
+// longest coded runs 2 to kStepRun + 1 (which serves any longer one too).
+constexpr int kQuickRows = kStepLongest;
+
 // The frame's fixed numbers, all a function of the minimum code size; the
 // encoder takes its own from here too.
 struct RunLimits {
@@ -81,9 +98,18 @@ public:
     const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(steps.get()); }
     const RunStep& Make(size_t key);
 
+    // The quick runs of a run of the coded run's pixel (same) or of another,
+    // for big codes only.
+    const QuickRun* QuickRow(int32_t longest, bool same) const {
+        return quick.get() + size_t(same && longest > 1 ? std::min(longest, kQuickRows - 1) : 0) * kStepRun;
+    }
+
 private:
+    void MakeQuickRuns();
+
     RunLimits limits;
     platform::ZeroedArray<RunStep> steps;
+    platform::ZeroedArray<QuickRun> quick;
 };
 
 // This thread's steps for a minimum code size of 2 to 8, made on first use
@@ -131,6 +157,10 @@ template <class Sink>
 // A sink that watches for a Clear before a run (see ClearBeforeRun) keeps
 // runAt, the pixel where the run being coded starts, and is told the bit
 // where each such Clear ends.
+//
+// With big codes, a run goes by its quick run where it has one, and the
+// coder catches up after every step, so that the quick rows and the coded
+// run's pixel are always those of the moment.
 template <class Sink, bool Big>
 struct SteppedCoder : RunCoder<Sink> {
     static constexpr bool kWatched = requires(Sink s) { s.ClearedBeforeRun(); };
@@ -138,6 +168,9 @@ struct SteppedCoder : RunCoder<Sink> {
     const uint8_t* table;
     uint32_t nextSame = 0, nextOther = 0;
     int32_t lastSet = -1;
+    const QuickRun* quickSame = nullptr;
+    const QuickRun* quickOther = nullptr;
+    int32_t quickLimit = 0;  // the count a quick run must stay below
 
     SteppedCoder(const RunCoder<Sink>& plain, RunSteps& s) : RunCoder<Sink>(plain), steps(&s), table(s.Bytes()) {
         Rekey();
@@ -147,6 +180,7 @@ struct SteppedCoder : RunCoder<Sink> {
     void UseSteps(RunSteps& s) {
         steps = &s;
         table = s.Bytes();
+        if constexpr (Big) Requick();
     }
 
     int32_t CodedPixel() const { return lastSet < 0 ? this->codedRunPixel : lastSet; }
@@ -164,6 +198,14 @@ struct SteppedCoder : RunCoder<Sink> {
     void Rekey() {
         nextSame = steps->KeyOf(this->codesSinceClear, this->longestCodedRun, true);
         nextOther = steps->KeyOf(this->codesSinceClear, this->longestCodedRun, false);
+        if constexpr (Big) Requick();
+    }
+    // A pending Clear makes the next run's codes depend on more than the
+    // longest coded run, so no quick run serves it.
+    void Requick() {
+        quickSame = steps->QuickRow(this->longestCodedRun, true);
+        quickOther = steps->QuickRow(this->longestCodedRun, false);
+        quickLimit = this->codesSinceClear > 0 ? this->clearAtStart : 0;
     }
     void EmitClear() {
         RunCoder<Sink>::EmitClear();
@@ -175,6 +217,13 @@ struct SteppedCoder : RunCoder<Sink> {
     }
 
     [[gnu::always_inline]] void EndRun(int32_t n) {
+        if constexpr (Big) {
+            if (uint32_t(n - 1) < uint32_t(kStepRun)) [[likely]] {
+                const QuickRun* row = this->runPixel == this->codedRunPixel ? quickSame : quickOther;
+                if (TakeQuick(this->sink, this->codesSinceClear, row[n - 1], quickLimit, this->runPixel, n)) [[likely]]
+                    return;
+            }
+        }
         if (uint32_t(n - 1) < uint32_t(kStepRun)) [[likely]] {
             const uint32_t key = (this->codedRunPixel == this->runPixel ? nextSame : nextOther) + RunSteps::RunPart(n);
             const RunStep& step = *reinterpret_cast<const RunStep*>(table + key);
@@ -198,6 +247,51 @@ struct SteppedCoder : RunCoder<Sink> {
         if constexpr (kWatched) this->sink.runAt += n;
     }
 
+    // The runs of a block of 64 pixels from scan, whose starts are the set
+    // bits of starts, for big codes: those with a quick run in a tight loop
+    // over a few locals, any other by EndRun out of line, so that the loop
+    // keeps its values in registers. Returns where the run in progress at
+    // the end begins.
+    [[gnu::always_inline]] const uint8_t* QuickBlock(const uint8_t* scan, uint64_t starts,
+                                                     const uint8_t* start) requires Big {
+        while (starts != 0) {
+            Sink sink = this->sink;
+            int32_t count = this->codesSinceClear, runPixel = this->runPixel;
+            const int32_t coded = this->codedRunPixel, limit = quickLimit;
+            const QuickRun* const same = quickSame;
+            const QuickRun* const other = quickOther;
+            const uint8_t* next = start;
+            for (; starts != 0; starts &= starts - 1) {
+                next = scan + std::countr_zero(starts);
+                const int32_t n = int32_t(next - start);
+                if (uint32_t(n - 1) >= uint32_t(kStepRun)) break;
+                if (!TakeQuick(sink, count, (runPixel == coded ? same : other)[n - 1], limit, runPixel, n)) break;
+                runPixel = *next;
+                start = next;
+            }
+            this->sink = sink;
+            this->codesSinceClear = count;
+            this->runPixel = runPixel;
+            if (starts == 0) break;
+            OtherEndRun(int32_t(next - start));
+            this->runPixel = *next;
+            start = next;
+            starts &= starts - 1;
+        }
+        return start;
+    }
+    [[gnu::noinline]] void OtherEndRun(int32_t n) { EndRun(n); }
+
+    // A run of n pixels by its quick run q, if the count stays below limit.
+    [[gnu::always_inline]] static bool TakeQuick(Sink& sink, int32_t& count, const QuickRun& q, int32_t limit,
+                                                 int32_t runPixel, int32_t n) {
+        if (count + q.codeCount >= limit) return false;
+        if constexpr (kWatched) sink.runAt += n;
+        sink.Bits(q.codes | uint64_t(uint32_t(runPixel)) * q.literals, q.bitCount);
+        count += q.codeCount;
+        return true;
+    }
+
     [[gnu::always_inline]] void Take(const RunStep& step, int32_t n) {
         if constexpr (kWatched) {
             if (step.ClearFirstWidth() != 0) [[unlikely]]
@@ -210,6 +304,10 @@ struct SteppedCoder : RunCoder<Sink> {
         lastSet = this->runPixel | step.keepPixel;
         nextSame = step.nextSame;
         nextOther = step.nextOther;
+        if constexpr (Big) {
+            Catch();
+            Rekey();
+        }
     }
 
     // count pixels from p, each a run of one, when the width stays at its

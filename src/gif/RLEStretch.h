@@ -31,6 +31,8 @@ template <class Out>
 }
 
 // Out takes the bytes: the frame's block writer, or a part's own store.
+constexpr int32_t kPackBits = 56;  // the most that Bits takes at once
+
 template <class Out>
 struct DirectSink {
     Out* writer;
@@ -47,6 +49,18 @@ struct DirectSink {
     // Up to 56 bits at once, unchecked: between two calls of MakeRoom at
     // most kRoomBytes go out this way.
     [[gnu::always_inline]] void Bits(uint64_t value, uint32_t count) { PackBits(bits, bitCount, out, value, count); }
+    // count times the same code, as many to a packing as fit.
+    void Repeat(int32_t code, int32_t width, int32_t count) {
+        const int32_t each = kPackBits / width;
+        uint64_t word = 0;
+        for (int32_t i = 0; i < each; ++i) word |= uint64_t(uint32_t(code)) << (i * width);
+        for (; count >= each; count -= each) {
+            Bits(word, uint32_t(each * width));
+            MakeRoom();
+        }
+        if (count > 0) Bits(word & ((uint64_t(1) << (count * width)) - 1), uint32_t(count * width));
+        MakeRoom();
+    }
     [[gnu::always_inline]] void MakeRoom() {
         if (out >= buffer + kOutBytes) [[unlikely]]
             out = FlushBytes(*writer, buffer, out);
@@ -105,6 +119,7 @@ inline const uint8_t* FirstOutside(const uint8_t* p, const uint8_t* end, int32_t
 template <class Coder>
 [[gnu::always_inline]] inline const uint8_t* Block(Coder& coder, const uint8_t* scan, uint64_t starts,
                                                    const uint8_t* start) {
+    if constexpr (requires { coder.QuickBlock(scan, starts, start); }) return coder.QuickBlock(scan, starts, start);
     for (; starts != 0; starts &= starts - 1) {
         const uint8_t* next = scan + std::countr_zero(starts);
         coder.EndRun(int32_t(next - start));
