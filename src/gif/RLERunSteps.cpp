@@ -46,6 +46,25 @@ const RunStep& Unusable(RunStep& step) {
     return step;
 }
 
+// The plain coder between two runs, from a count, a longest coded run and
+// whether the next run is of that run's pixel, about to code a run of kPixel.
+RunCoder<RecordingSink> Recorder(const RunLimits& limits, int32_t count, int32_t longest, bool same) {
+    RunCoder<RecordingSink> c{RecordingSink{limits.clearCode},
+                              limits.maxRunCodes,
+                              limits.widthBumpStart,
+                              limits.clearAtStart,
+                              limits.firstFree,
+                              limits.clearCode,
+                              limits.startWidth,
+                              limits.startWidth};
+    c.codesSinceClear = count;
+    Settle(c);
+    c.runPixel = kPixel;
+    c.longestCodedRun = longest;
+    c.codedRunPixel = same ? kPixel : kOtherPixel;
+    return c;
+}
+
 }  // namespace
 
 RunLimits LimitsFor(int32_t minCodeSize) {
@@ -66,23 +85,12 @@ void RunSteps::MakeQuickRuns() {
         for (int32_t n = 1; n <= kStepRun; ++n) {
             // From a count of 1, far from both limits: the codes are those
             // of any count the run keeps below the Clear limit.
-            RunCoder<RecordingSink> c{RecordingSink{limits.clearCode},
-                                      limits.maxRunCodes,
-                                      limits.widthBumpStart,
-                                      limits.clearAtStart,
-                                      limits.firstFree,
-                                      limits.clearCode,
-                                      limits.startWidth,
-                                      limits.startWidth};
-            c.codesSinceClear = 1;
-            Settle(c);
-            c.runPixel = kPixel;
-            c.longestCodedRun = row;
-            c.codedRunPixel = row == 0 ? kOtherPixel : kPixel;
+            const bool same = row > 0;
+            RunCoder<RecordingSink> c = Recorder(limits, 1, row, same);
             c.EndRun(n);
             QuickRun& q = quick[size_t(row) * kStepRun + size_t(n - 1)];
             q.codeCount = kNoQuickRun;
-            const bool countOnly = c.longestCodedRun == row && c.codedRunPixel == (row == 0 ? kOtherPixel : kPixel);
+            const bool countOnly = c.longestCodedRun == row && c.codedRunPixel == (same ? kPixel : kOtherPixel);
             if (c.sink.firstClear >= 0 || !countOnly || c.sink.bitCount > uint32_t(kStepBits)) continue;
             q.codes = c.sink.codes;
             q.literals = c.sink.literals;
@@ -100,19 +108,7 @@ const RunStep& RunSteps::Make(size_t key) {
     const int32_t longestKey = int32_t(key / kStepRun / 2 % kStepLongest);
     const int32_t countKey = int32_t(key / kStepRun / 2 / kStepLongest);
 
-    RunCoder<RecordingSink> c{RecordingSink{limits.clearCode},
-                              limits.maxRunCodes,
-                              limits.widthBumpStart,
-                              limits.clearAtStart,
-                              limits.firstFree,
-                              limits.clearCode,
-                              limits.startWidth,
-                              limits.startWidth};
-    c.codesSinceClear = countKey;
-    Settle(c);
-    c.runPixel = kPixel;
-    c.longestCodedRun = longestKey;
-    c.codedRunPixel = same ? kPixel : kOtherPixel;
+    RunCoder<RecordingSink> c = Recorder(limits, countKey, longestKey, same);
     c.EndRun(n);
     const RecordingSink& sink = c.sink;
     if (sink.bitCount > uint32_t(kStepBits)) return step;
