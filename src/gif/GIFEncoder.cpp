@@ -22,9 +22,9 @@ int64_t TGIFWriter::Write(const void* buffer, int64_t count) {
     int64_t left = count;
     // Whole sub-blocks go straight into the target's memory where it lends
     // it: one copy, and one call for them all.
-    constexpr int64_t kData = 255;
-    if (const int64_t blocks = left / kData; blocks > 0 && !HasPending)
-        if (uint8_t* lent = Target.WriteSpace(blocks * (kData + 1))) {
+    constexpr int64_t kData = kSubBlockData;
+    if (const int64_t blocks = left / kData; blocks > 0)
+        if (uint8_t* lent = WholeBlockSpace(blocks * (kData + 1))) {
             for (int64_t b = 0; b < blocks; ++b, lent += kData + 1, bytes += kData) {
                 lent[0] = uint8_t(kData);
                 std::memcpy(lent + 1, bytes, size_t(kData));

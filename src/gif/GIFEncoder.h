@@ -29,6 +29,7 @@ public:
 };
 
 // Sub-block writer: byte 0 of the buffer is the length, 1..255 the data.
+constexpr int64_t kSubBlockData = 255;  // the data of a whole sub-block
 class TGIFWriter : public TGIFStream {
 public:
     explicit TGIFWriter(platform::TStream& target) : TGIFStream(target) {}

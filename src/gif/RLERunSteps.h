@@ -60,7 +60,8 @@ struct alignas(32) QuickRun {
 };
 constexpr int32_t kNoQuickRun = 1 << 20;
 // Rows of kStepRun lengths: another pixel, then the coded run's pixel for
-// longest coded runs 2 to kStepRun + 1 (which serves any longer one too).
+// longest coded runs 2 to kStepRun + 1 (which serves any longer one too);
+// row 1 is made but never used: a coded run of one pixel is never repeated.
 constexpr int kQuickRows = kStepLongest;
 
 // The frame's fixed numbers, all a function of the minimum code size; the
@@ -224,6 +225,10 @@ struct SteppedCoder : RunCoder<Sink> {
                     return;
             }
         }
+        StepOrPlainEndRun(n);
+    }
+    // A run that has no quick run, or a coder without them.
+    [[gnu::always_inline]] void StepOrPlainEndRun(int32_t n) {
         if (uint32_t(n - 1) < uint32_t(kStepRun)) [[likely]] {
             const uint32_t key = (this->codedRunPixel == this->runPixel ? nextSame : nextOther) + RunSteps::RunPart(n);
             const RunStep& step = *reinterpret_cast<const RunStep*>(table + key);
@@ -280,7 +285,7 @@ struct SteppedCoder : RunCoder<Sink> {
         }
         return start;
     }
-    [[gnu::noinline]] void OtherEndRun(int32_t n) { EndRun(n); }
+    [[gnu::noinline]] void OtherEndRun(int32_t n) { StepOrPlainEndRun(n); }
 
     // A run of n pixels by its quick run q, if the count stays below limit.
     [[gnu::always_inline]] static bool TakeQuick(Sink& sink, int32_t& count, const QuickRun& q, int32_t limit,

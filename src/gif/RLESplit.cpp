@@ -257,7 +257,7 @@ void RunAll(platform::TWorkers& workers, size_t count, const Job& job) {
 // goes through the block writer, and the last bits are left for the End
 // code.
 void WriteChain(TRLEEncoder& e, platform::TWorkers& workers, const Chain& chain) {
-    constexpr uint64_t kData = 255, kBatch = 4096;  // sub-blocks laid out at once for a file
+    constexpr uint64_t kData = uint64_t(kSubBlockData), kBatch = 4096;  // sub-blocks laid out at once for a file
     const uint64_t bytes = chain.bits / 8, blocks = bytes / kData;
     const auto layOut = [&](uint8_t* laid, uint64_t first, uint64_t count) {
         const uint64_t tasks = std::min<uint64_t>(count, uint64_t(workers.Threads() + 1));
