@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTextFormat>
 
+#include "shared/DocumentMarks.h"
+
 #include <functional>
 #include <optional>
 
@@ -18,8 +20,8 @@ namespace app {
 
 // The size a picture asks for, in pixels, kept on its image format so that a
 // page of any width can fit it again (FitImagesToWidth).
-inline constexpr int kNaturalWidthProperty = QTextFormat::UserProperty + 1;
-inline constexpr int kNaturalHeightProperty = QTextFormat::UserProperty + 2;
+inline constexpr int kNaturalWidthProperty = marks::kNaturalWidth;
+inline constexpr int kNaturalHeightProperty = marks::kNaturalHeight;
 
 // At most this many pixels per picture: a crafted header cannot make us
 // allocate gigabytes.
