@@ -18,4 +18,9 @@ inline constexpr int kNaturalHeight = QTextFormat::UserProperty + 2;
 // area, up or down, keeping its aspect.
 inline constexpr int kFullPage = QTextFormat::UserProperty + 3;
 
+// On a block format (string): the language the book declares for the block's
+// text, as a BCP 47 tag ("ru", "en-US"), for hyphenation. No mark: the
+// document's own language, or none.
+inline constexpr int kLanguage = QTextFormat::UserProperty + 4;
+
 }  // namespace marks
