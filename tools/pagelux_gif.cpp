@@ -3,11 +3,13 @@
 // tools.
 #include "PPMReader.h"
 #include "gif/GIFImage.h"
+#include "platform/Files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -131,27 +133,14 @@ Options ParseArguments(int argc, char** argv, Request& request) {
     return options;
 }
 
-struct FileCloser {
-    void operator()(const int* fd) const {
-        ::close(*fd);
-        delete fd;
-    }
-};
-using FilePtr = std::unique_ptr<int, FileCloser>;
-
 // The largest input read: the largest 32-bit bitmap and a generous header.
 constexpr int64_t kMaxInputBytes = platform::kMaxBitmapPixels * 4 + (int64_t(1) << 20);
 
 // Reads into data[done...] until the block is full or the file ends.
 std::size_t ReadInto(int fd, std::vector<uint8_t>& data, std::size_t done, const std::string& path) {
-    while (done < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw platform::OpenFileError(path, errno);
-        if (n == 0) break;
-        done += std::size_t(n);
-    }
-    return done;
+    const int64_t n = platform::ReadFully(fd, data.data() + done, data.size() - done);
+    if (n < 0) throw platform::OpenFileError(path, errno);
+    return done + std::size_t(n);
 }
 
 // A regular file read where it lies: the bitmap's rows are read straight
@@ -192,14 +181,7 @@ private:
     static constexpr std::size_t kBufferBytes = std::size_t(1) << 16, kDirectBytes = 4096;
 
     int64_t ReadFile(uint8_t* to, int64_t count) {
-        int64_t done = 0;
-        while (done < count) {
-            const ssize_t n = ::read(fd_, to + done, std::size_t(count - done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += n;
-        }
-        return done;
+        return std::max<int64_t>(0, platform::ReadFully(fd_, to, std::size_t(count)));
     }
 
     int fd_;
@@ -250,9 +232,9 @@ void LoadRegularFile(int fd, int64_t size, const std::string& path, platform::TB
 }
 
 void LoadInput(const std::string& path, platform::TBitmap& bitmap) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw platform::OpenFileError(path, errno);
-    const FilePtr file(new int(fd));
+    const platform::TFileDescriptor file = platform::OpenFile(path, O_RDONLY);
+    if (!file) throw platform::OpenFileError(path, errno);
+    const int fd = file.Get();
     struct stat status {};
     if (::fstat(fd, &status) != 0) throw platform::OpenFileError(path, errno);
     if (S_ISDIR(status.st_mode)) throw platform::OpenFileError(path, EISDIR);
@@ -266,82 +248,53 @@ void LoadInput(const std::string& path, platform::TBitmap& bitmap) {
     }
 }
 
-void WriteAll(int fd, const std::vector<uint8_t>& bytes, const std::string& name) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw platform::WriteFileError(name, n < 0 ? errno : ENOSPC);
-        done += std::size_t(n);
-    }
-}
-
-void CloseChecked(int fd, const std::string& name) {
-    if (::close(fd) != 0 && errno != EINTR) throw platform::WriteFileError(name, errno);
-}
-
-// The temporary file being written, for the signal handler: SIGINT and
-// SIGTERM remove it and then end the program as those signals do.
-char gTemporary[4096] = "";
+// The temporary file being written, for the signal handler: SIGINT, SIGTERM
+// and SIGHUP remove it and then end the program as those signals do. A
+// lock-free atomic pointer to a name complete before it is set, so the
+// handler reads nothing half made on any thread (worker threads block every
+// signal anyway).
+std::atomic<const char*> gTemporary{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
 
 extern "C" void RemoveTemporaryAndDie(int signal) {
-    if (gTemporary[0] != '\0') ::unlink(gTemporary);
+    if (const char* temporary = gTemporary.load()) ::unlink(temporary);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void RemoveTemporaryOnSignals() {
     struct sigaction action {};
     action.sa_handler = RemoveTemporaryAndDie;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    for (int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
 }
 
-// Into a new file beside the target, renamed over it when complete: a failure
-// or a signal leaves the old file or none, never part of one. The name is
-// ".NAME.XXXXXX" (mkstemp): hidden, unpredictable, never reused, so a file
-// left by a SIGKILL cannot be mistaken for output or taken by a later run.
-void ReplaceRegularFile(const std::vector<uint8_t>& bytes, const std::string& path, mode_t mode) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary = folder + "." + base + ".XXXXXX";
-    if (temporary.size() >= sizeof gTemporary) throw platform::CreateFileError(path, ENAMETOOLONG);
-    sigset_t signals, previous;
-    sigemptyset(&signals);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
-    ::sigprocmask(SIG_BLOCK, &signals, &previous);  // the handler must see the whole name
-    const int fd = ::mkstemp(temporary.data());
-    const int error = errno;
-    if (fd >= 0) std::memcpy(gTemporary, temporary.c_str(), temporary.size() + 1);
-    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-    if (fd < 0) throw platform::CreateFileError(path, error);
+// A regular file or a new name, replaced whole: a failure or a signal leaves
+// the old file or none, never part of one. The temporary file is named to
+// the handler from the moment it exists until it is renamed or removed (the
+// signals are held back meanwhile, so neither end is missed).
+void ReplaceFile(const std::vector<uint8_t>& bytes, const std::string& path) {
+    std::unique_ptr<platform::TAtomicFile> file;
+    {
+        const platform::TBlockedSignals blocked{SIGINT, SIGTERM, SIGHUP};
+        file = std::make_unique<platform::TAtomicFile>(path);
+        gTemporary = file->TemporaryPath().c_str();
+    }
+    const auto forget = [&] {
+        const platform::TBlockedSignals blocked{SIGINT, SIGTERM, SIGHUP};
+        gTemporary = nullptr;
+        file.reset();
+    };
     try {
-        if (::fchmod(fd, mode) != 0) {
-            const int e = errno;
-            ::close(fd);
-            throw platform::CreateFileError(path, e);
-        }
-        try {
-            WriteAll(fd, bytes, path);
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        CloseChecked(fd, path);
-        if (std::rename(temporary.c_str(), path.c_str()) != 0) throw platform::CreateFileError(path, errno);
+        file->Write(bytes.data(), bytes.size());
+        file->Commit();
     } catch (...) {
-        ::unlink(temporary.c_str());
-        gTemporary[0] = '\0';
+        forget();
         throw;
     }
-    gTemporary[0] = '\0';
-}
-
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    forget();
 }
 
 // "-" is standard output. An existing FIFO, character device or socket is
@@ -349,28 +302,21 @@ mode_t NewFileMode() {
 // is refused; a regular file or a new name is replaced whole.
 void WriteOutput(const std::vector<uint8_t>& bytes, const std::string& path) {
     if (path == "-") {
-        WriteAll(STDOUT_FILENO, bytes, "standard output");
+        platform::WriteAll(STDOUT_FILENO, bytes.data(), bytes.size(), "standard output");
         return;
     }
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) throw platform::CreateFileError(path, EISDIR);
         if (!S_ISREG(status.st_mode)) {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-            if (fd < 0) throw platform::CreateFileError(path, errno);
-            try {
-                WriteAll(fd, bytes, path);
-            } catch (...) {
-                ::close(fd);
-                throw;
-            }
-            CloseChecked(fd, path);
+            platform::TFileDescriptor device = platform::OpenFile(path, O_WRONLY | O_NOCTTY);
+            if (!device) throw platform::CreateFileError(path, errno);
+            platform::WriteAll(device.Get(), bytes.data(), bytes.size(), path);
+            if (const int error = device.Close()) throw platform::WriteFileError(path, error);
             return;
         }
-        ReplaceRegularFile(bytes, path, status.st_mode & 07777);
-        return;
     }
-    ReplaceRegularFile(bytes, path, NewFileMode());
+    ReplaceFile(bytes, path);
 }
 
 // The whole file is made in memory and leaves in one write.

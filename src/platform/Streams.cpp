@@ -31,39 +31,24 @@ int64_t TStream::Size() {
 
 TFileStream::TFileStream(const std::string& path, Mode mode) : path_(path) {
     if (mode == fmCreate) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) throw CreateFileError(path, errno);
+        fd_ = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (!fd_) throw CreateFileError(path, errno);
         return;
     }
-    fd_ = ::open(path.c_str(), (mode == fmOpenRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (fd_ < 0) throw OpenFileError(path, errno);
-    if (mode == fmOpenRead && ::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd_);
-        fd_ = -1;
-        throw OpenFileError(path, error);
-    }
-}
-
-TFileStream::~TFileStream() {
-    if (fd_ >= 0) ::close(fd_);
+    fd_ = OpenFile(path, mode == fmOpenRead ? O_RDONLY : O_RDWR);
+    if (!fd_) throw OpenFileError(path, errno);
+    if (mode == fmOpenRead && ::flock(fd_.Get(), LOCK_SH | LOCK_NB) != 0) throw OpenFileError(path, errno);
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
-    int64_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-    }
-    return done;
+    return count <= 0 ? 0 : std::max<int64_t>(0, ReadFully(fd_.Get(), buffer, size_t(count)));
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
     int64_t done = 0;
     while (done < count) {
-        const ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done));
+        const ssize_t n =
+            ::write(fd_.Get(), static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             // A write that takes nothing without an error is a full device.
@@ -76,10 +61,8 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
 }
 
 void TFileStream::Close() {
-    if (fd_ < 0) return;
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (closed != 0 && errno != EINTR && writeError_ == 0) writeError_ = errno;
+    if (!fd_) return;
+    if (const int error = fd_.Close(); error != 0 && writeError_ == 0) writeError_ = error;
     if (writeError_ != 0) RaiseWriteError();
 }
 
@@ -89,7 +72,7 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     const int whence = origin == TSeekOrigin::Beginning ? SEEK_SET
                        : origin == TSeekOrigin::Current ? SEEK_CUR
                                                         : SEEK_END;
-    return ::lseek(fd_, offset, whence);
+    return ::lseek(fd_.Get(), offset, whence);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // tests write into memory and a file is just one more stream.
 #pragma once
 
+#include "platform/Files.h"
 #include "platform/Persistent.h"
 
 #include <cstdint>
@@ -56,7 +57,6 @@ public:
     enum Mode { fmCreate, fmOpenRead, fmOpenReadWrite };
 
     TFileStream(const std::string& path, Mode mode);
-    ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
 
@@ -76,7 +76,7 @@ protected:
 
 private:
     std::string path_;
-    int fd_ = -1;
+    TFileDescriptor fd_;
     int writeError_ = 0;  // errno of the first failed write, 0 for none
 };
 

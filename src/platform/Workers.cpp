@@ -1,5 +1,7 @@
 #include "platform/Workers.h"
 
+#include "platform/Files.h"
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -42,6 +44,9 @@ uint32_t JobOf(uint64_t work) { return uint32_t(work >> 32); }
 }  // namespace
 
 TWorkers::TWorkers(int threads) {
+    // The threads start with every signal blocked and keep it so: a handler
+    // never runs on a worker, in the middle of a part of its caller's job.
+    const TBlockedSignals blocked;
     threads_.reserve(size_t(std::max(threads, 0)));
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Serve(); });
 }
