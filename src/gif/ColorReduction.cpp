@@ -283,7 +283,7 @@ std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, TC
         case Optimized: palette = BuildOptimizedPalette(*reader, 1 << std::clamp(paletteBits, 1, 8), 8); break;
         case OptimizedWithSystemColors: palette = BuildOptimizedPaletteWithSystemColors(*reader); break;
         case CustomPalette: palette = CopyOf(customPalette); break;
-        default: return result;
+        default: throw GIFException(sInvalidReduction);
     }
     HPALETTE used = stock != nullptr ? stock : palette.get();
 
@@ -293,11 +293,11 @@ std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, TC
         case ColorCube216: lookup = std::make_unique<TNetscapeColorLookup>(used); break;
         default: lookup = std::make_unique<TSlowColorLookup>(used);
     }
-    if (lookup->ColorCount == 0) return result;
+    if (lookup->ColorCount == 0) throw GIFException(sInvalidReduction);
 
     const int width = source.Width(), height = source.Height();
     ditherer = MakeDitherer(dither, width, *lookup);
-    if (!ditherer) return result;
+    if (!ditherer) throw GIFException(sInvalidReduction);
     writer = std::make_unique<TDIBWriter>(*result, platform::pf8bit, width, height, used);  // checks the size
     if (IsFixedPalette(reduction)) {
         // The rows go straight into the result, as the DIB writer would

@@ -3,6 +3,7 @@
 // a palette index, and a ditherer that walks the rows.
 #pragma once
 
+#include "gif/GIFImage.h"  // ReduceToPalette
 #include "gif/GIFTypes.h"
 #include "platform/Graphics.h"
 
@@ -183,14 +184,5 @@ platform::PalettePtr Gray256Palette();
 platform::PalettePtr BlackWhitePalette();
 platform::PalettePtr SystemGray4Palette();
 platform::PalettePtr SystemHalftonePalette();
-
-// A new bitmap that the caller owns: with KeepTrueColor a 24-bit copy of the
-// source, else an 8-bit bitmap on the method's palette. The source is
-// converted to 24 bits per pixel in place (except with KeepTrueColor). A
-// method above 9, a dither method above 6 or an unusable lookup give an empty
-// bitmap.
-std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, TColorReduction reduction,
-                                                   TDitherMode dither, int32_t paletteBits,
-                                                   platform::HPALETTE customPalette);
 
 }  // namespace gif

@@ -80,6 +80,8 @@ inline constexpr const char* sOutOfMemoryDIB = "Failed to allocate memory for GI
 inline constexpr const char* sScanLineRange = "Scan line index out of range";
 inline constexpr const char* sFrameTooLarge = "Frame position or size out of range (0 to 65535 pixels)";
 inline constexpr const char* sImageTooLarge = "Image size out of range (0 to 65535 pixels)";
+inline constexpr const char* sInvalidReduction =
+    "Invalid color reduction: unknown method or dither method, or no colors";
 
 inline constexpr const char* sProgressConverting = "Converting...";
 inline constexpr const char* sProgressSaving = "Saving...";

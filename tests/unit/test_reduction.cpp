@@ -82,7 +82,9 @@ TEST(Reduction, KeepTrueColorCopiesAndLeavesTheSource) {
     EXPECT_EQ(result->Pixel(2, 1), Rgb(2, 2, 3));
 }
 
-TEST(Reduction, BadSettingsGiveAnEmptyBitmap) {
+// Refused like every other bad setting of the library, instead of an empty
+// bitmap that a caller would have to notice.
+TEST(Reduction, BadSettingsRaise) {
     struct Row {
         TColorReduction method;
         TDitherMode dither;
@@ -90,8 +92,8 @@ TEST(Reduction, BadSettingsGiveAnEmptyBitmap) {
     for (Row row :
          {Row{TColorReduction(10), NoDither}, Row{ColorCube216, TDitherMode(7)}, Row{CustomPalette, NoDither}}) {
         auto source = testing_support::MakeBitmap(2, 2, platform::pfDevice, [](int, int) { return Rgb(1, 2, 3); });
-        auto result = ReduceToPalette(*source, row.method, row.dither, 8, nullptr);
-        EXPECT_TRUE(result->Empty());
+        EXPECT_THAT([&] { ReduceToPalette(*source, row.method, row.dither, 8, nullptr); },
+                    testing::ThrowsMessage<GIFException>(sInvalidReduction));
         EXPECT_EQ(source->PixelFormat(), platform::pf24bit);
     }
 }
