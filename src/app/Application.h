@@ -1,6 +1,8 @@
-// The application's default error handler and the one round of pending
-// events the page loop lets run.
+// The application's default error handler, and the edge where a message
+// becomes text in the user's language.
 #pragma once
+
+#include "shared/Messages.h"
 
 #include <QString>
 
@@ -31,13 +33,14 @@ auto Guarded(Window* window, void (Window::*handler)()) {
     return [window, handler] { RunHandler([window, handler] { (window->*handler)(); }); };
 }
 
-// The exception's message in the user's language (see TranslateMessage).
-QString MessageOf(const std::exception& error);
+// A message in the user's language (Languages.h).
+QString TextOf(const platform::TMessage& message);
+QString TextOf(messages::Id id, std::vector<platform::TMessage> args = {});
 
-// The platform's and the program's messages are English texts with the
-// path, the numbers and the system's reason filled in; this finds the text
-// a message was made from and gives its translation, filled the same way.
-// A message of no known form stays as it is.
-QString TranslateMessage(const QString& message);
+// The exception's message in the user's language: the message it was
+// raised with; not enough memory for std::bad_alloc and the platform's
+// EOutOfMemory; any other text (the GIF library's fixed English ones, which
+// a working program never shows) as an unexpected error.
+QString MessageOf(const std::exception& error);
 
 }  // namespace app

@@ -3,8 +3,6 @@
 #include "Application.h"
 #include "documents/Documents.h"
 #include "documents/Encodings.h"
-#include "pages/ConversionSettings.h"
-#include "pages/PageBook.h"
 #include "pages/PageConversion.h"
 #include "pages/PageEngine.h"
 #include "pages/PageFiles.h"
@@ -13,11 +11,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTextDocument>
 
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -30,6 +28,7 @@ namespace app {
 namespace {
 
 using Error = CommandLineError;
+using messages::Id;
 
 // A whole number of the command line; out of int's range it is the nearest
 // end of it, which every range check then refuses.
@@ -40,99 +39,143 @@ int ClampedNumber(const QString& digits) {
     return int(std::clamp<qlonglong>(value, INT_MIN, INT_MAX));
 }
 
+// Optional white space, an optional sign (when signed), digits, white space.
+bool IsNumber(const QString& text, bool isSigned) {
+    const QString t = text.trimmed();
+    qsizetype i = isSigned && (t.startsWith('+') || t.startsWith('-')) ? 1 : 0;
+    if (i == t.size()) return false;
+    for (; i < t.size(); ++i)
+        if (!t[i].isDigit() || t[i].unicode() > '9') return false;
+    return true;
+}
+
 Error ParseSize(const QString& value, BatchOptions& options) {
     if (const std::optional<DeviceSize> named = DeviceSizeNamed(value.trimmed().toStdString())) {
-        options.width = named->Width;
-        options.height = named->Height;
+        options.request.PageWidth = named->Width;
+        options.request.PageHeight = named->Height;
         return {};
     }
-    static const QRegularExpression size("^\\s*([+-]?\\d+)\\s*[xX]\\s*([+-]?\\d+)\\s*$");
-    const QRegularExpressionMatch m = size.match(value);
-    if (!m.hasMatch())
-        return {QT_TRANSLATE_NOOP("CommandLine",
-                                  "invalid page size '%1' (240x320, 226x218, WIDTHxHEIGHT or a name from --size list)"),
-                {value}};
-    options.width = ClampedNumber(m.captured(1));
-    options.height = ClampedNumber(m.captured(2));
+    const qsizetype x = value.indexOf(QChar('x'), 0, Qt::CaseInsensitive);
+    if (x < 0 || !IsNumber(value.left(x), true) || !IsNumber(value.mid(x + 1), true))
+        return Wrong(Id::InvalidPageSize, {value.toStdString()});
+    options.request.PageWidth = ClampedNumber(value.left(x).trimmed());
+    options.request.PageHeight = ClampedNumber(value.mid(x + 1).trimmed());
     return {};
 }
 
 Error ParseDelay(const QString& value, BatchOptions& options) {
-    static const QRegularExpression number("^\\s*[+-]?\\d+\\s*$");
-    if (!number.match(value).hasMatch())
-        return {QT_TRANSLATE_NOOP("CommandLine", "invalid pause '%1' (milliseconds)"), {value}};
+    if (!IsNumber(value, true)) return Wrong(Id::InvalidPause, {value.toStdString()});
     const int delay = ClampedNumber(value.trimmed());
     if (delay < 0 || delay > kMaxDelayMs)
-        return {QT_TRANSLATE_NOOP("CommandLine", "the pause %1 is out of range (0 to %2 milliseconds)"),
-                {value.trimmed(), QString::number(kMaxDelayMs)}};
-    options.delayMs = delay;
+        return Wrong(Id::PauseOutOfRange, {value.trimmed().toStdString(), std::to_string(kMaxDelayMs)});
+    options.request.PageDelayMs = delay;
     return {};
 }
 
 Error ParseEncoding(const QString& value, BatchOptions& options) {
     if (IconvNameOf(value).isEmpty())
-        return {QT_TRANSLATE_NOOP("CommandLine", "invalid encoding '%1' (%2)"), {value, KnownEncodings().join(", ")}};
+        return Wrong(Id::InvalidEncoding, {value.toStdString(), KnownEncodings().join(", ").toStdString()});
     options.encoding = value;
     return {};
 }
 
 Error ParsePalette(const QString& value, BatchOptions& options) {
     const std::optional<PagePalette> palette = PaletteNamed(value.toStdString());
-    if (!palette)
-        return {QT_TRANSLATE_NOOP("CommandLine", "invalid palette '%1' (cube216, gray256, gray16, gray4 or bw)"),
-                {value}};
-    options.page.Palette = *palette;
+    if (!palette) return Wrong(Id::InvalidPalette, {value.toStdString()});
+    options.request.Options.Palette = *palette;
     return {};
 }
 
 // The margin's upper bound depends on the page size: the engine's check.
 Error ParseMargin(const QString& value, BatchOptions& options) {
-    static const QRegularExpression number("^\\s*\\d+\\s*$");
-    if (!number.match(value).hasMatch())
-        return {QT_TRANSLATE_NOOP("CommandLine", "invalid margin '%1' (pixels, 0 or more)"), {value}};
-    options.page.Margin = ClampedNumber(value.trimmed());
+    if (!IsNumber(value, false)) return Wrong(Id::InvalidMargin, {value.toStdString()});
+    options.request.Options.Margin = ClampedNumber(value.trimmed());
     return {};
 }
 
-static_assert(kMinSpacing == 50 && kMaxSpacing == 400, "the message below states the range");
+static_assert(kMinSpacing == 50 && kMaxSpacing == 400, "the message and the help state the range");
 
 Error ParseSpacing(const QString& value, BatchOptions& options) {
-    static const QRegularExpression number("^\\s*[+-]?\\d+\\s*$");
-    const int spacing = number.match(value).hasMatch() ? ClampedNumber(value.trimmed()) : 0;
-    if (spacing < kMinSpacing || spacing > kMaxSpacing)
-        return {QT_TRANSLATE_NOOP("CommandLine", "invalid line spacing '%1' (percent, 50 to 400)"), {value}};
-    options.page.Spacing = spacing;
+    const int spacing = IsNumber(value, true) ? ClampedNumber(value.trimmed()) : 0;
+    if (spacing < kMinSpacing || spacing > kMaxSpacing) return Wrong(Id::InvalidSpacing, {value.toStdString()});
+    options.request.Options.Spacing = spacing;
     return {};
 }
 
-// The options that take a value; a new option is one more row.
-struct ValueOption {
-    const char* name;
-    Error (*apply)(const QString& value, BatchOptions& options);
-};
+}  // namespace
 
-const ValueOption kValueOptions[] = {
-    {"--size", ParseSize},
-    {"--series", [](const QString& value, BatchOptions& options) { return options.series = value, Error{}; }},
-    {"--folder", [](const QString& value, BatchOptions& options) { return options.folder = value, Error{}; }},
-    {"--delay", ParseDelay},
-    {"--encoding", ParseEncoding},
-    {"--palette", ParsePalette},
-    {"--margin", ParseMargin},
-    {"--spacing", ParseSpacing},
-};
+// The help's list follows this order, and the usage line too.
+const std::vector<BatchOption>& BatchOptionTable() {
+    static const std::vector<BatchOption> table{
+        {"--size",
+         {"WxH", "ШxВ"},
+         {"240x320|226x218|WxH|NAME", "240x320|226x218|ШxВ|ИМЯ"},
+         {"page width and height in pixels, 1 to 65535 each, or a\n"
+          "device's name (qvga, eink6, ...: see --size list)",
+          "ширина и высота страницы в точках, каждая от 1 до 65535,\n"
+          "или имя устройства (qvga, eink6, ...: см. --size list)"},
+         ParseSize},
+        {"--series",
+         {"NAME", "ИМЯ"},
+         {},
+         {"series name, the start of every page file's name", "имя серии, начало имени каждого файла страницы"},
+         [](const QString& value, BatchOptions& options) { return options.series = value, Error{}; }},
+        {"--folder",
+         {"DIR", "ПАПКА"},
+         {},
+         {"folder of the page files", "папка файлов страниц"},
+         [](const QString& value, BatchOptions& options) { return options.folder = value, Error{}; }},
+        {"--delay",
+         {"MS", "МС"},
+         {},
+         {"pause after each page, 0 to 60000 milliseconds", "пауза после каждой страницы, от 0 до 60000 миллисекунд"},
+         ParseDelay},
+        {"--encoding",
+         {"NAME", "ИМЯ"},
+         {},
+         {"code page of a text (utf-8, utf-16, windows-1251, koi8-r,\n"
+          "cp866), instead of the one told from its letters",
+          "кодировка текста (utf-8, utf-16, windows-1251, koi8-r,\n"
+          "cp866) вместо той, что определена по его буквам"},
+         ParseEncoding},
+        {"--palette",
+         {"NAME", "ИМЯ"},
+         {"cube216|gray256|gray16|gray4|bw", "cube216|gray256|gray16|gray4|bw"},
+         {"the pages' colours: cube216 (216 colours, the default),\n"
+          "gray256, gray16 or gray4 greys, bw (black and white)",
+          "цвета страниц: cube216 (216 цветов, по умолчанию),\n"
+          "gray256, gray16 или gray4 оттенков серого, bw (чёрно-белые)"},
+         ParsePalette},
+        {"--crisp",
+         {},
+         {},
+         {"text without antialiasing", "текст без сглаживания"},
+         [](const QString&, BatchOptions& options) { return options.request.Options.Crisp = true, Error{}; }},
+        {"--margin",
+         {"PX", "ТЧК"},
+         {},
+         {"pixels kept clear on every side of the text", "поля вокруг текста в точках"},
+         ParseMargin},
+        {"--spacing",
+         {"PCT", "ПРЦ"},
+         {"PERCENT", "ПРОЦЕНТ"},
+         {"line height in percent, 50 to 400", "межстрочный интервал в процентах, от 50 до 400"},
+         ParseSpacing},
+        {"--hyphenate",
+         {},
+         {},
+         {"break Russian and English words with a hyphen", "переносы русских и английских слов"},
+         [](const QString&, BatchOptions& options) { return options.request.Options.Hyphenate = true, Error{}; }},
+        {"--cbz",
+         {},
+         {},
+         {"also SERIES.cbz, a comic-book archive of the pages", "также SERIES.cbz, архив страниц для читалок комиксов"},
+         [](const QString&, BatchOptions& options) { return options.request.WriteBook = true, Error{}; }},
+    };
+    return table;
+}
 
-// The options that stand alone.
-struct FlagOption {
-    const char* name;
-    void (*apply)(BatchOptions& options);
-};
-
-const FlagOption kFlagOptions[] = {
-    {"--crisp", [](BatchOptions& options) { options.page.Crisp = true; }},
-    {"--hyphenate", [](BatchOptions& options) { options.page.Hyphenate = true; }},
-    {"--cbz", [](BatchOptions& options) { options.book = true; }},
-};
+namespace {
 
 volatile std::sig_atomic_t stopSignal = 0;
 
@@ -208,32 +251,49 @@ CommandLineError ParseBatchOptions(const QStringList& arguments, BatchOptions& o
             continue;
         }
         if (!positionalOnly && arg.startsWith('-') && arg != "-") {
-            const auto flag = std::find_if(std::begin(kFlagOptions), std::end(kFlagOptions),
-                                           [&](const FlagOption& o) { return arg == o.name; });
-            if (flag != std::end(kFlagOptions)) {
-                flag->apply(options);
+            const std::vector<BatchOption>& table = BatchOptionTable();
+            const auto option =
+                std::find_if(table.begin(), table.end(), [&](const BatchOption& o) { return arg == o.name; });
+            if (option == table.end()) return Wrong(Id::UnknownOption, {arg.toStdString()});
+            if (option->value.english == nullptr) {
+                if (const Error error = option->apply(QString(), options)) return error;
                 continue;
             }
-            const auto option = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
-                                             [&](const ValueOption& o) { return arg == o.name; });
-            if (option == std::end(kValueOptions))
-                return {QT_TRANSLATE_NOOP("CommandLine", "unknown option %1"), {arg}};
-            if (i + 1 >= arguments.size()) return {QT_TRANSLATE_NOOP("CommandLine", "%1 needs a value"), {arg}};
+            if (i + 1 >= arguments.size()) return Wrong(Id::NeedsValue, {arg.toStdString()});
             if (const Error error = option->apply(arguments[++i], options)) return error;
         } else if (options.file.isEmpty()) {
             options.file = arg;
         } else {
-            return {QT_TRANSLATE_NOOP("CommandLine", "only one file can be converted at a time"), {}};
+            return Wrong(Id::OneFileConverted);
         }
     }
-    if (options.file.isEmpty()) return {QT_TRANSLATE_NOOP("CommandLine", "--convert needs a FILE"), {}};
+    if (options.file.isEmpty()) return Wrong(Id::ConvertNeedsFile);
     return {};
 }
 
+void PrintText(const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
+        std::fflush(stdout) == 0)
+        return;
+    const int error = errno != 0 ? errno : EIO;
+    std::clearerr(stdout);
+    throw messages::Error(Id::StandardOutput, {}, error);
+}
+
+ConversionRequest RequestOf(const BatchOptions& options) {
+    ConversionRequest request = options.request;
+    request.SeriesName = SeriesOf(options).toStdString();
+    request.SaveFolder = options.folder.isEmpty() ? std::string() : QDir(options.folder).absolutePath().toStdString();
+    return request;
+}
+
 void CheckBatchOptions(const BatchOptions& options) {
-    CheckPageSize(options.width, options.height);
+    const ConversionRequest& r = options.request;
+    CheckPageSize(r.PageWidth, r.PageHeight);
     CheckSeriesName(SeriesOf(options).toStdString());
-    CheckPageOptions(options.page, options.width, options.height);
+    CheckPageOptions(r.Options, r.PageWidth, r.PageHeight);
 }
 
 std::string DeviceSizeList() {
@@ -246,15 +306,9 @@ std::string DeviceSizeList() {
 }
 
 int RunBatch(const BatchOptions& options) {
-    std::fflush(stdout);
     try {
-        TConversionSettings& settings = ConversionSettings;
-        settings.PageWidth = options.width;
-        settings.PageHeight = options.height;
-        settings.PageDelayMs = options.delayMs;
-        settings.SeriesName = SeriesOf(options).toStdString();
-        settings.SaveFolder =
-            options.folder.isEmpty() ? std::string() : QDir(options.folder).absolutePath().toStdString();
+        PrintText(QString());  // what was printed before is no part of the listing
+        const ConversionRequest request = RequestOf(options);
         CheckBatchOptions(options);  // refused before the file is read
 
         // From here on a signal stops the conversion instead of killing it;
@@ -264,40 +318,27 @@ int RunBatch(const BatchOptions& options) {
 
         // The document as the editor would hold it, without the editor.
         PageLook look = PageLook::Editor();
-        look.Options = options.page;
+        look.Options = request.Options;
         auto document = std::make_unique<QTextDocument>();
         document->setDefaultFont(look.DefaultFont);
         if (const std::optional<QColor> background = LoadDocument(*document, options.file, options.encoding))
             look.Background = *background;
-        PageEngine engine(std::move(document), look, QSize(settings.PageWidth, settings.PageHeight));
-        PageConversion conversion(engine, settings);
+        PageEngine engine(std::move(document), look, QSize(request.PageWidth, request.PageHeight));
+        PageConversion conversion(engine, request);
 
         ProgressLine progress;
-        PageBook book;
         while (!conversion.Done() && StopOnSignals::Received() == 0) {
-            const std::string path = conversion.WriteNext();
-            if (options.book && !conversion.Done()) book.Add(path);  // not the closing repeat
-            std::printf("%s\n", QString::fromStdString(path).toLocal8Bit().constData());
-            std::fflush(stdout);
+            PrintText(QString::fromStdString(conversion.WriteNext()) + '\n');
             progress.Show(conversion.Written(), conversion.FileCount());
-            if (!conversion.Done()) Pause(settings.PageDelayMs);
+            if (!conversion.Done()) Pause(request.PageDelayMs);
         }
         if (const int signal = StopOnSignals::Received()) {
             // A book of part of the text would pass for the whole one: none is written.
-            std::printf("%s\n", QCoreApplication::translate("BatchMode", "Stopped, %n pages written", nullptr,
-                                                            conversion.Written())
-                                    .toLocal8Bit()
-                                    .constData());
+            PrintText(TextOf(Id::StoppedPagesWritten, {std::to_string(conversion.Written())}) + '\n');
             return 128 + signal;
         }
-        if (options.book) {
-            const std::string path = PageBookPath();
-            book.Write(path);
-            std::printf("%s\n", QString::fromStdString(path).toLocal8Bit().constData());
-        }
-        std::printf("%s\n", QCoreApplication::translate("BatchMode", "%n pages written", nullptr, conversion.Written())
-                                .toLocal8Bit()
-                                .constData());
+        if (request.WriteBook) PrintText(QString::fromStdString(conversion.BookPath()) + '\n');
+        PrintText(TextOf(Id::PagesWritten, {std::to_string(conversion.Written())}) + '\n');
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "pagelux: %s\n", ErrorBoxText(MessageOf(error)).toLocal8Bit().constData());

@@ -1,11 +1,14 @@
 
 #include "CommandLine.h"
 
-#include <QCoreApplication>
+#include "Application.h"
+#include "Languages.h"
 
 namespace app {
 
 namespace {
+
+using messages::Id;
 
 bool Is(const QString& arg, const char* longName, const char* shortName) { return arg == longName || arg == shortName; }
 
@@ -14,10 +17,11 @@ CommandLineError TakeLanguage(QStringList& arguments, QString& language) {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--") break;
         if (arguments[i] != "--lang") continue;
-        if (i + 1 >= arguments.size()) return {QT_TRANSLATE_NOOP("CommandLine", "%1 needs a value"), {"--lang"}};
-        language = arguments[i + 1];
-        if (language != "ru" && language != "en")
-            return {QT_TRANSLATE_NOOP("CommandLine", "invalid language '%1' (ru or en)"), {language}};
+        if (i + 1 >= arguments.size()) return Wrong(Id::NeedsValue, {"--lang"});
+        // A language not known leaves the system's to say so.
+        const QString given = arguments[i + 1];
+        if (given != "ru" && given != "en") return Wrong(Id::InvalidLanguage, {given.toStdString()});
+        language = given;
         arguments.remove(i, 2);
         --i;
     }
@@ -50,7 +54,7 @@ CommandLineError ParseCommandLine(const QStringList& given, CommandLine& line) {
         return ParseBatchOptions(arguments.mid(1), line.batch);
     }
     if (!arguments.isEmpty() && arguments.front() == "--screenshots") {
-        if (arguments.size() != 2) return {QT_TRANSLATE_NOOP("CommandLine", "%1 needs a value"), {"--screenshots"}};
+        if (arguments.size() != 2) return Wrong(Id::NeedsValue, {"--screenshots"});
         line.mode = CommandLine::Mode::Screenshots;
         line.folder = arguments[1];
         return {};
@@ -60,63 +64,64 @@ CommandLineError ParseCommandLine(const QStringList& given, CommandLine& line) {
         if (!positionalOnly && arg == "--") {
             positionalOnly = true;
         } else if (!positionalOnly && arg.startsWith('-') && arg != "-") {
-            return {QT_TRANSLATE_NOOP("CommandLine", "unknown option %1"), {arg}};
+            return Wrong(Id::UnknownOption, {arg.toStdString()});
         } else if (line.file.isEmpty()) {
             line.file = arg;
         } else {
-            return {QT_TRANSLATE_NOOP("CommandLine", "only one file can be opened at a time"), {}};
+            return Wrong(Id::OneFileOpened);
         }
     }
     return {};
 }
 
+namespace {
+
+// The usage line's and the option list's column.
+constexpr int kUsageColumn = 25, kHelpColumn = 18, kWidth = 80;
+
+QString InLanguage(const BatchOption::Text& text) {
+    return QString::fromUtf8(UserLanguage() == messages::Language::Russian ? text.russian : text.english);
+}
+
+// "  pagelux --convert FILE [--size ...] ...", wrapped at the width.
+QString UsageLine() {
+    QString out = TextOf(Id::HelpConvert);
+    QString line = out;
+    for (const BatchOption& option : BatchOptionTable()) {
+        const BatchOption::Text& value = option.usage.english != nullptr ? option.usage : option.value;
+        const QString item =
+            QString("[%1%2]").arg(option.name, value.english != nullptr ? " " + InLanguage(value) : QString());
+        if (line.size() + 1 + item.size() > kWidth) {
+            out += '\n' + QString(kUsageColumn, ' ');
+            line = QString(kUsageColumn, ' ');
+        } else {
+            out += ' ';
+            line += ' ';
+        }
+        out += item;
+        line += item;
+    }
+    return out + '\n';
+}
+
+// "  --margin PX     pixels kept clear ...", one option a paragraph.
+QString OptionLines() {
+    QString out;
+    for (const BatchOption& option : BatchOptionTable()) {
+        QString head = QString("  ") + option.name;
+        if (option.value.english != nullptr) head += ' ' + InLanguage(option.value);
+        head = head.leftJustified(kHelpColumn - 1) + ' ';
+        const QStringList lines = InLanguage(option.help).split('\n');
+        out += head + lines.front() + '\n';
+        for (qsizetype i = 1; i < lines.size(); ++i) out += QString(kHelpColumn, ' ') + lines[i] + '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
 QString HelpText() {
-    return QCoreApplication::translate(
-        "CommandLine",
-        "Usage:\n"
-        "  pagelux [--lang ru|en] [FILE]\n"
-        "      Opens the editor, with FILE loaded when given. Format\n"
-        "      the text, choose the page size, series name, folder and pause in the\n"
-        "      settings window, and press \"Преобразовать\" to write the pages.\n"
-        "  pagelux --convert FILE [--size 240x320|226x218|WxH|NAME] [--series NAME]\n"
-        "                         [--folder DIR] [--delay MS] [--encoding NAME]\n"
-        "                         [--palette cube216|gray256|gray16|gray4|bw] [--crisp]\n"
-        "                         [--margin PX] [--spacing PERCENT] [--hyphenate] [--cbz]\n"
-        "      Converts FILE to numbered GIF pages without a person: 240 x 320 pages,\n"
-        "      named after the file, in the current folder, with no pause, unless the\n"
-        "      options say otherwise. config.ini is not touched. Prints each page file\n"
-        "      and then the number of pages. FILE is a text, RTF, FB2, EPUB, HTML\n"
-        "      or Markdown file.\n"
-        "  pagelux --size list\n"
-        "      Prints the device sizes --size takes by name.\n"
-        "  pagelux --screenshots DIR\n"
-        "      Writes pictures of both windows into DIR.\n"
-        "  pagelux --help | -h       Shows this text.\n"
-        "  pagelux --version | -V    Shows the version.\n"
-        "\n"
-        "Options:\n"
-        "  --size WxH      page width and height in pixels, 1 to 65535 each, or a\n"
-        "                  device's name (qvga, eink6, ...: see --size list)\n"
-        "  --series NAME   series name, the start of every page file's name\n"
-        "  --folder DIR    folder of the page files\n"
-        "  --delay MS      pause after each page, 0 to 60000 milliseconds\n"
-        "  --encoding NAME code page of a text (utf-8, utf-16, windows-1251, koi8-r,\n"
-        "                  cp866), instead of the one told from its letters\n"
-        "  --palette NAME  the pages' colours: cube216 (216 colours, the default),\n"
-        "                  gray256, gray16 or gray4 greys, bw (black and white)\n"
-        "  --crisp         text without antialiasing\n"
-        "  --margin PX     pixels kept clear on every side of the text\n"
-        "  --spacing PCT   line height in percent, 50 to 400\n"
-        "  --hyphenate     break Russian and English words with a hyphen\n"
-        "  --cbz           also SERIES.cbz, a comic-book archive of the pages\n"
-        "  --lang ru|en    language of the windows and messages (default: the\n"
-        "                  system's; Russian unless it is English)\n"
-        "  --              everything after it is a file name\n"
-        "\n"
-        "Exit status: 0 on success, 1 when a file, folder or setting is refused or\n"
-        "the conversion fails, 2 when the command line is wrong, 130 or 143 when\n"
-        "SIGINT or SIGTERM stopped a conversion after a page.\n"
-        "Without a display the program uses Qt's offscreen platform by itself.\n");
+    return TextOf(Id::HelpEditor) + UsageLine() + TextOf(Id::HelpModes) + OptionLines() + TextOf(Id::HelpEnd);
 }
 
 }  // namespace app

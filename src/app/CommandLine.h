@@ -19,7 +19,8 @@ struct CommandLine {
 // line itself is wrong (exit status 2); no window is started then.
 CommandLineError ParseCommandLine(const QStringList& arguments, CommandLine& line);
 
-// The --help text, in the user's language.
+// The --help text, in the user's language: the message table's parts and a
+// line for each row of the batch option table.
 QString HelpText();
 
 }  // namespace app

@@ -5,6 +5,14 @@
 
 namespace app {
 
+namespace {
+
+messages::Language language = messages::Language::English;
+
+}  // namespace
+
+messages::Language UserLanguage() { return language; }
+
 QString SystemLanguage(const QLocale& locale) {
     const QStringList languages = locale.uiLanguages();
     const QString first = languages.isEmpty() ? locale.name() : languages.front();
@@ -12,6 +20,7 @@ QString SystemLanguage(const QLocale& locale) {
 }
 
 Translations::Translations(const QString& language) {
+    app::language = language == "en" ? messages::Language::English : messages::Language::Russian;
     QLocale::setDefault(QLocale(language == "en" ? QLocale::English : QLocale::Russian));
     auto install = [this](const QString& name, const QString& folder) {
         auto translator = std::make_unique<QTranslator>();

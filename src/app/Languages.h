@@ -1,6 +1,9 @@
-// The two languages: Russian (the windows' own captions, the messages
-// translated) and English (the messages' own texts, the captions translated).
+// The two languages: Russian (the windows' own captions) and English (the
+// captions translated). Messages come from the message table
+// (shared/Messages.h) in the language chosen here.
 #pragma once
+
+#include "shared/Messages.h"
 
 #include <QLocale>
 #include <QString>
@@ -15,8 +18,13 @@ namespace app {
 // program's own language.
 QString SystemLanguage(const QLocale& locale = QLocale::system());
 
-// Pagelux's translation (built into the program) and Qt's own for its
-// dialogs and buttons, installed while this object lives.
+// The language messages are made in: the one the last Translations object
+// chose; English, the messages' own, before any.
+messages::Language UserLanguage();
+
+// Pagelux's translation of the captions (built into the program) and Qt's
+// own for its dialogs and buttons, installed while this object lives, and
+// the language of the messages.
 class Translations {
 public:
     explicit Translations(const QString& language);

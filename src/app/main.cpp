@@ -8,6 +8,7 @@
 #include "documents/FileNames.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsWindow.h"
+#include "ui/Windows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +28,9 @@ bool HasDisplay() {
     return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-void PrintError(const QString& message) { std::fprintf(stderr, "pagelux: %s\n", message.toLocal8Bit().constData()); }
+void PrintError(const QString& message, bool named = true) {
+    std::fprintf(stderr, "%s%s\n", named ? "pagelux: " : "", message.toLocal8Bit().constData());
+}
 
 // Batch mode prints its pages and its errors; the platform's chatter
 // (window hints it cannot honour, a missing runtime folder) is not for the
@@ -50,7 +53,7 @@ int Screenshots(const QString& folder) {
     Form2->show();
     QCoreApplication::processEvents();
     const bool ok2 = Form2->grab().save(folder + "/settings-window.png");
-    Form2->AdvGlowButton4->setChecked(true);
+    Form2->AdvGlowButton4->setChecked(true);  // the second page
     QCoreApplication::processEvents();
     const bool ok3 = Form2->grab().save(folder + "/settings-window-more.png");
     Form2->AdvGlowButton4->setChecked(false);
@@ -58,24 +61,27 @@ int Screenshots(const QString& folder) {
 }
 
 // Help, version and a wrong command line need no window and no display.
+// What they print is checked: standard output that cannot be written is an
+// error (exit status 1).
 int WithoutWindows(int argc, char** argv, const app::CommandLine& line, const app::CommandLineError& error) {
     QCoreApplication core(argc, argv);
     const app::Translations translations(line.language.isEmpty() ? app::SystemLanguage() : line.language);
     if (error) {
-        PrintError(error.Message());
-        std::fprintf(stderr, "%s\n",
-                     QCoreApplication::translate("CommandLine", "Try 'pagelux --help'.").toLocal8Bit().constData());
+        PrintError(app::TextOf(error.message));
+        PrintError(app::TextOf(messages::Id::TryHelp), false);
         return 2;
     }
-    if (line.mode == Mode::Version) {
-        std::printf("pagelux %s\n", PAGELUX_VERSION);
-        return 0;
+    try {
+        if (line.mode == Mode::Version)
+            app::PrintText(QString("pagelux %1\n").arg(PAGELUX_VERSION));
+        else if (line.mode == Mode::SizeList)
+            app::PrintText(QString::fromStdString(app::DeviceSizeList()));
+        else
+            app::PrintText(app::HelpText());
+    } catch (const std::exception& failure) {
+        PrintError(app::MessageOf(failure));
+        return 1;
     }
-    if (line.mode == Mode::SizeList) {
-        std::fputs(app::DeviceSizeList().c_str(), stdout);
-        return 0;
-    }
-    std::fputs(app::HelpText().toLocal8Bit().constData(), stdout);
     return 0;
 }
 
@@ -107,17 +113,19 @@ int main(int argc, char** argv) {
     // Batch mode needs no window.
     if (line.mode == Mode::Convert) return Convert(line.batch);
 
-    // Owned here, so every return below frees them (the settings window first).
+    // Owned here, so every return below frees them (the settings window
+    // first); wired to each other here, and nowhere else.
     const auto mainWindow = std::make_unique<TForm1>();
     Form1 = mainWindow.get();
     const auto settingsWindow = std::make_unique<TForm2>();
     Form2 = settingsWindow.get();
+    app::ConnectWindows(*Form1, *Form2);
     int status = 0;
     if (line.mode == Mode::Screenshots) {
         status = Screenshots(line.folder);
     } else {
         Form1->show();
-        if (!line.file.isEmpty()) app::RunHandler([&] { Form1->OpenDialog1CanClose(line.file); });
+        if (!line.file.isEmpty()) app::RunHandler([&] { Form1->OpenFile(line.file); });
         status = application.exec();
     }
     return status;

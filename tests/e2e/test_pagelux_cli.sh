@@ -66,7 +66,7 @@ row "missing file"               1 ''                          'Cannot open file
 row "GIF refused"                1 ''                          'It is a GIF image'               -- --convert picture.gif
 row "PNG refused"                1 ''                          'It is a PNG image'               -- --convert picture.png
 row "binary refused"             1 ''                          'It is a program'                 -- --convert "$pagelux" --folder pages
-row "missing folder"             1 ''                          'Cannot create file'              -- --convert book.txt --folder nowhere/deep
+row "missing folder"             1 ''                          'Cannot write pages into the folder ".*/nowhere/deep"\. No such file' -- --convert book.txt --folder nowhere/deep
 row "language not known"         2 ''                          "invalid language 'de'"           -- --lang de --help
 row "language needs a value"     2 ''                          '--lang needs a value'            -- --lang
 row "Russian messages"           2 ''                          'неизвестный параметр --bogus'    -- --lang ru --bogus

@@ -3,7 +3,10 @@
 #include <gif_lib.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace testing_support {
@@ -143,5 +146,16 @@ std::vector<uint8_t> HandMadeBMP(int width, int height, int bits, bool topDown,
 }
 
 std::string TempPath(const std::string& name) { return "/tmp/pagelux_test_" + std::to_string(::getpid()) + "_" + name; }
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+bool FilesIdentical(const std::string& a, const std::string& b) {
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    if (!fa || !fb) return false;
+    return std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
+}
 
 }  // namespace testing_support

@@ -48,4 +48,7 @@ std::vector<uint8_t> HandMadeBMP(int width, int height, int bits, bool topDown,
 
 std::string TempPath(const std::string& name);
 
+// True when both files can be read and hold the same bytes.
+bool FilesIdentical(const std::string& a, const std::string& b);
+
 }  // namespace testing_support

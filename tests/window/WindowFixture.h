@@ -7,6 +7,7 @@
 #include "pages/PageFiles.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsWindow.h"
+#include "ui/Windows.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,9 +32,9 @@ struct WindowFixture {
         app::ShowError = [this](const QString& m) { errors.append(m); };
         mainWindow = std::make_unique<TForm1>();
         Form1 = mainWindow.get();
-        settingsWindow = std::make_unique<TForm2>();
+        settingsWindow = std::make_unique<TForm2>(dir.filePath("config.ini"));
         Form2 = settingsWindow.get();
-        Form2->SetConfigPath(dir.filePath("config.ini"));
+        app::ConnectWindows(*Form1, *Form2);
         Form1->RecentFilesPath = dir.filePath("recent-files.ini");
         Form1->Ask = [this](const QString& text, QMessageBox::StandardButtons) {
             questions.append(text);
@@ -42,6 +43,12 @@ struct WindowFixture {
         Form1->OpenUrl = [this](const QUrl& url) { openedUrls.append(url); };
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    }
+    // The settings window made again, reading and writing config.ini at path.
+    void UseConfigPath(const QString& path) {
+        settingsWindow = std::make_unique<TForm2>(path);
+        Form2 = settingsWindow.get();
+        app::ConnectWindows(*Form1, *Form2);
     }
     void Destroy() {
         questions.clear();

@@ -5,7 +5,9 @@
 
 #include "Languages.h"
 
+#include <cerrno>
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -40,17 +42,22 @@ std::vector<Row> Rows() {
          U("Текст с форматированием (.rtf) (*.rtf)"), "Formatted text (.rtf) (*.rtf)"},
         {"open dialog filter", [] { return Form1->OpenDialog1()->nameFilters().value(0); },
          U("Текстовые документы (.txt, .rtf) (*.txt *.rtf)"), "Text documents (.txt, .rtf) (*.txt *.rtf)"},
-        {"file error",
-         [] { return app::TranslateMessage("Cannot open file \"/a/b%2.txt\". No such file or directory"); },
+        // Messages: made in the language from their identity, the system's
+        // reason too; a path holding "%2" stays as it is.
+        {"file error", [] { return app::MessageOf(platform::OpenFileError("/a/b%2.txt", ENOENT)); },
          U("Не удаётся открыть файл «/a/b%2.txt». Нет такого файла или каталога"),
          "Cannot open file \"/a/b%2.txt\". No such file or directory"},
         {"refused file",
          [] {
-             return app::TranslateMessage("Cannot open file \"/p.gif\". It is a GIF image, not a text Pagelux reads");
+             return app::MessageOf(
+                 messages::Error(messages::Id::NotAText, {"/p.gif", messages::Message(messages::Id::KindGif)}));
          },
          U("Не удаётся открыть файл «/p.gif». Это изображение GIF, а не текст, который читает Pagelux"),
          "Cannot open file \"/p.gif\". It is a GIF image, not a text Pagelux reads"},
-        {"unknown message", [] { return app::TranslateMessage("Something else"); }, "Something else", "Something else"},
+        {"unexpected message", [] { return app::MessageOf(std::runtime_error("Something else")); },
+         U("Внутренняя ошибка: Something else"), "Something else"},
+        {"changed text question", [] { return app::TextOf(messages::Id::TextChanged); },
+         U("Текст изменён. Сохранить его?"), "The text has been changed. Save it?"},
         // Qt's own buttons come from Qt's translation.
         {"message box button",
          [] {

@@ -91,10 +91,10 @@ bool AllBackground(const QImage& image, const QRect& area) {
 
 // Every page the engine has, written as files into the folder; the paths in order.
 QStringList WritePages(PageEngine& engine, const QString& folder, const QString& series) {
-    ConversionSettings = TConversionSettings{};
-    ConversionSettings.SaveFolder = folder.toStdString();
-    ConversionSettings.SeriesName = series.toStdString();
-    PageConversion conversion(engine, ConversionSettings);
+    ConversionRequest request;
+    request.SaveFolder = folder.toStdString();
+    request.SeriesName = series.toStdString();
+    PageConversion conversion(engine, request);
     QStringList paths;
     while (!conversion.Done()) paths << QString::fromStdString(conversion.WriteNext());
     return paths;
@@ -554,14 +554,15 @@ private slots:
         QFETCH(int, flags);
         app::BatchOptions options;
         const app::CommandLineError parsed = app::ParseBatchOptions(arguments, options);
-        const QString got = parsed ? parsed.Message() : QString();
+        const QString got = parsed ? app::TextOf(parsed.message) : QString();
         QVERIFY2(error.isEmpty() ? got.isEmpty() : got.startsWith(error), qPrintable(got));
         if (!error.isEmpty()) return;
-        QCOMPARE(QSize(options.width, options.height), size);
-        QCOMPARE(int(options.page.Palette), palette);
-        QCOMPARE(options.page.Margin, margin);
-        QCOMPARE(options.page.Spacing, spacing);
-        QCOMPARE(int(options.page.Crisp) | int(options.page.Hyphenate) << 1 | int(options.book) << 2, flags);
+        const ConversionRequest& r = options.request;
+        QCOMPARE(QSize(r.PageWidth, r.PageHeight), size);
+        QCOMPARE(int(r.Options.Palette), palette);
+        QCOMPARE(r.Options.Margin, margin);
+        QCOMPARE(r.Options.Spacing, spacing);
+        QCOMPARE(int(r.Options.Crisp) | int(r.Options.Hyphenate) << 1 | int(r.WriteBook) << 2, flags);
     }
 
     void book_data() {

@@ -16,7 +16,6 @@
 
 #include "TestSupport.h"
 #include "documents/Documents.h"
-#include "pages/ConversionSettings.h"
 #include "pages/PageConversion.h"
 #include "pages/PageEngine.h"
 #include "pages/PageFiles.h"
@@ -97,8 +96,6 @@ class PageTests : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { ConversionSettings = TConversionSettings{}; }
-
     void everyLineOnExactlyOnePage_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("width");
@@ -241,20 +238,21 @@ private slots:
 
     void conversionWritesEveryPageAndTheClosingRepeat() {
         QTemporaryDir dir;
-        ConversionSettings.SaveFolder = dir.path().toStdString();
-        ConversionSettings.SeriesName = "book";
-        ConversionSettings.PageNumber = 1700;
+        ConversionRequest request;
+        request.SaveFolder = dir.path().toStdString();
+        request.SeriesName = "book";
+        request.FirstPageNumber = 1700;
         PageLook look = PageLook::Editor();
         look.Background = QColor(255, 255, 204);
         PageEngine engine(DocumentOf(NumberedLines(40).toUtf8(), look), look, QSize(226, 218));
-        PageConversion conversion(engine, ConversionSettings);
+        PageConversion conversion(engine, request);
         QCOMPARE(conversion.FileCount(), engine.PageCount() + 1);
         std::vector<QImage> shown;
         while (!conversion.Done()) {
             conversion.WriteNext();
             shown.push_back(conversion.LastPage().copy());
         }
-        QCOMPARE(ConversionSettings.PageNumber, 1700 + conversion.FileCount());
+        QCOMPARE(conversion.PageNumber(), 1700 + conversion.FileCount());
         QCOMPARE(QDir(dir.path()).entryList({"*.gif"}, QDir::Files).size(), conversion.FileCount());
         QCOMPARE(QDir(dir.path()).entryList({".book1*"}, QDir::Files | QDir::Hidden).size(), 0);  // no temp files
         std::vector<uint8_t> previous;
@@ -377,11 +375,12 @@ private slots:
             QByteArray path;
             ~Unmount() { ::umount(path.constData()); }
         } unmount{mountPoint};
-        ConversionSettings.SaveFolder = dir.path().toStdString();
-        ConversionSettings.SeriesName = "full";
+        ConversionRequest request;
+        request.SaveFolder = dir.path().toStdString();
+        request.SeriesName = "full";
         PageLook look = PageLook::Editor();
         PageEngine engine(DocumentOf(Repeat("word ", 20000).toUtf8(), look), look, QSize(240, 320));
-        PageConversion conversion(engine, ConversionSettings);
+        PageConversion conversion(engine, request);
         std::string error;
         try {
             while (!conversion.Done()) conversion.WriteNext();
@@ -389,7 +388,7 @@ private slots:
             error = e.what();
         }
         QVERIFY2(error.find("No space left on device") != std::string::npos, error.c_str());
-        QVERIFY2(error.find(PageFilePath(ConversionSettings.PageNumber)) != std::string::npos, error.c_str());
+        QVERIFY2(error.find(PageFilePath(request, conversion.PageNumber())) != std::string::npos, error.c_str());
         const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(names.filter(QRegularExpression("^\\.full.*gif\\.")).size(), 0);  // the temporary file is gone
         QCOMPARE(names.filter(".gif").size(), conversion.Written());
@@ -411,9 +410,10 @@ private slots:
     }
 
     void emptyFolderIsTheCurrentFolder() {
-        ConversionSettings.SaveFolder.clear();
-        ConversionSettings.SeriesName = "b";
-        QCOMPARE(QString::fromStdString(PageFilePath(1600)), QDir::currentPath() + "/b1600.gif");
+        ConversionRequest request;
+        request.SeriesName = "b";
+        QCOMPARE(QString::fromStdString(PageFilePath(request, 1600)), QDir::currentPath() + "/b1600.gif");
+        QCOMPARE(QString::fromStdString(PageBookPath(request)), QDir::currentPath() + "/b.cbz");
     }
 };
 

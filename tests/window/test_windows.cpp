@@ -1,7 +1,7 @@
 // The two windows, config.ini and the page conversion, offscreen.
 #include "WindowFixture.h"
 
-#include "platform/Streams.h"
+#include "TestSupport.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -256,7 +256,7 @@ private slots:
     }
 
     void applyCannotWrite() {
-        Form2->SetConfigPath(f.dir.filePath("no-such-folder/config.ini"));
+        f.UseConfigPath(f.dir.filePath("no-such-folder/config.ini"));
         Form2->RadioButton2->setChecked(true);
         Form2->Edit1->setText("new");
         ConversionSettings.SeriesName = "old";
@@ -280,7 +280,8 @@ private slots:
         QCOMPARE(PageFiles(folder), (QStringList{"book1600.gif", "book1601.gif"}));
         QCOMPARE(pages.count(), 2);
         QCOMPARE(Form2->LabelPages->text(), QString::fromUtf8("Записано страниц: 2"));
-        QVERIFY(FilesIdentical((folder + "/book1600.gif").toStdString(), (folder + "/book1601.gif").toStdString()));
+        QVERIFY(testing_support::FilesIdentical((folder + "/book1600.gif").toStdString(),
+                                                (folder + "/book1601.gif").toStdString()));
         QCOMPARE(ConversionSettings.PageNumber, 1602);
         // The restored window.
         QVERIFY(!Form1->Frameless());
@@ -297,10 +298,10 @@ private slots:
         QVERIFY2(first.size() >= 5, qPrintable(first.join(',')));
         QCOMPARE(first.front(), QString("long1600.gif"));
         for (int i = 0; i + 2 < first.size(); ++i)
-            QVERIFY(
-                !FilesIdentical((folder + '/' + first[i]).toStdString(), (folder + '/' + first[i + 1]).toStdString()));
-        QVERIFY(FilesIdentical((folder + '/' + first[first.size() - 2]).toStdString(),
-                               (folder + '/' + first.back()).toStdString()));
+            QVERIFY(!testing_support::FilesIdentical((folder + '/' + first[i]).toStdString(),
+                                                     (folder + '/' + first[i + 1]).toStdString()));
+        QVERIFY(testing_support::FilesIdentical((folder + '/' + first[first.size() - 2]).toStdString(),
+                                                (folder + '/' + first.back()).toStdString()));
         // A second conversion goes on numbering, from the start-up look again.
         Form2->Edit1->setText("again");
         SetText(3);
@@ -354,7 +355,9 @@ private slots:
         Form2->AdvDirectoryEdit1->SetText(f.dir.filePath("missing"));
         Form2->AdvGlowButton1->click();
         QCOMPARE(f.errors.size(), 1);
-        QVERIFY2(f.errors.front().startsWith("Cannot create file"), qPrintable(f.errors.front()));
+        // The folder is named, not the lock's own file inside it.
+        QCOMPARE(f.errors.front(),
+                 "Cannot write pages into the folder \"" + f.dir.filePath("missing") + "\". No such file or directory");
         QVERIFY(Form1->Frameless());
         QVERIFY(Form1->AdvDockPanel1->isVisible());
         QVERIFY(!Form1->Converting());

@@ -10,7 +10,7 @@
 #include "RtfReader.h"
 #include "RtfWriter.h"
 #include "TextDecoding.h"
-#include "platform/Exceptions.h"
+#include "shared/Messages.h"
 
 #include <QFileInfo>
 #include <QTextBlock>
@@ -61,7 +61,8 @@ std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileN
         if (document.textWidth() > 0) FitImagesToWidth(document, document.textWidth() - 2 * document.documentMargin());
         return background;
     } catch (const platform::EConvertError& error) {
-        throw platform::EConvertError("Cannot read \"" + fileName.toStdString() + "\": " + error.Message);
+        throw messages::Error<platform::EConvertError>(messages::Id::CannotRead,
+                                                       {fileName.toStdString(), messages::MessageOf(error)});
     }
 }
 

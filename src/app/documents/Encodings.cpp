@@ -1,7 +1,7 @@
 #include "Encodings.h"
 
 #include "TextDecoding.h"
-#include "platform/Exceptions.h"
+#include "shared/Messages.h"
 
 #include <QStringDecoder>
 
@@ -80,8 +80,8 @@ QString DecodeUtf8OrGuessed(const QByteArray& bytes) {
 
 void CheckEncodingName(const QString& encoding) {
     if (IconvNameOf(encoding).isEmpty())
-        throw platform::EConvertError("Unknown encoding \"" + encoding.toStdString() + "\" (one of " +
-                                      KnownEncodings().join(", ").toStdString() + ")");
+        throw messages::Error<platform::EConvertError>(
+            messages::Id::UnknownEncoding, {encoding.toStdString(), KnownEncodings().join(", ").toStdString()});
 }
 
 QString DecodeWithEncoding(const QByteArray& bytes, const QString& encoding) {

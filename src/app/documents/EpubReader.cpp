@@ -3,7 +3,7 @@
 #include "DocumentImages.h"
 #include "HtmlReader.h"
 #include "ZipArchive.h"
-#include "platform/Exceptions.h"
+#include "shared/Messages.h"
 
 #include <QDir>
 #include <QHash>
@@ -17,8 +17,10 @@ namespace app {
 
 namespace {
 
-[[noreturn]] void Refuse(const QString& what) {
-    throw platform::EConvertError(("not an EPUB book: " + what).toStdString());
+using messages::Id;
+
+[[noreturn]] void Refuse(Id why, std::vector<platform::TMessage> args = {}) {
+    throw messages::Error<platform::EConvertError>(Id::NotEpub, {messages::Message(why, std::move(args))});
 }
 
 QString FolderOf(const QString& path) {
@@ -39,11 +41,13 @@ QString Resolve(const QString& folder, const QString& href) {
 }
 
 void CheckXml(const QXmlStreamReader& xml, const QString& file) {
-    if (xml.hasError()) Refuse(QStringLiteral("%1: %2 (line %3)").arg(file, xml.errorString()).arg(xml.lineNumber()));
+    if (xml.hasError())
+        Refuse(Id::EpubXmlError,
+               {file.toStdString(), xml.errorString().toStdString(), std::to_string(xml.lineNumber())});
 }
 
 QString PackagePath(const ZipArchive& archive) {
-    if (!archive.Contains("META-INF/container.xml")) Refuse("no META-INF/container.xml");
+    if (!archive.Contains("META-INF/container.xml")) Refuse(Id::EpubNoContainer);
     QXmlStreamReader xml(archive.Read("META-INF/container.xml"));
     while (!xml.atEnd()) {
         xml.readNext();
@@ -53,12 +57,12 @@ QString PackagePath(const ZipArchive& archive) {
         }
     }
     CheckXml(xml, "META-INF/container.xml");
-    Refuse("META-INF/container.xml names no package file");
+    Refuse(Id::EpubNoPackage);
 }
 
 // The archive paths of the spine's documents, in reading order.
 QStringList SpineOf(const ZipArchive& archive, const QString& package) {
-    if (!archive.Contains(package)) Refuse("the package file " + package + " is missing");
+    if (!archive.Contains(package)) Refuse(Id::EpubNoPackageFile, {package.toStdString()});
     QXmlStreamReader xml(archive.Read(package));
     QHash<QString, QString> manifest;
     QStringList order;
@@ -75,11 +79,11 @@ QStringList SpineOf(const ZipArchive& archive, const QString& package) {
     QStringList spine;
     for (const QString& id : order) {
         const QString path = Resolve(FolderOf(package), manifest.value(id));
-        if (path.isEmpty()) Refuse("the spine names \"" + id + "\", which the manifest does not give");
-        if (!archive.Contains(path)) Refuse("the spine document " + path + " is missing");
+        if (path.isEmpty()) Refuse(Id::EpubUnknownItem, {id.toStdString()});
+        if (!archive.Contains(path)) Refuse(Id::EpubNoSpineDocument, {path.toStdString()});
         spine << path;
     }
-    if (spine.isEmpty()) Refuse("the spine is empty");
+    if (spine.isEmpty()) Refuse(Id::EpubEmptySpine);
     return spine;
 }
 

@@ -2,7 +2,7 @@
 
 #include "DocumentImages.h"
 #include "ZipArchive.h"
-#include "platform/Exceptions.h"
+#include "shared/Messages.h"
 
 #include <QHash>
 #include <QSet>
@@ -17,8 +17,10 @@ namespace {
 
 constexpr int kMaxDepth = 256;  // deeper nesting is no book but an attack on the stack
 
-[[noreturn]] void Refuse(const QString& what) {
-    throw platform::EConvertError(("not an FB2 book: " + what).toStdString());
+using messages::Id;
+
+[[noreturn]] void Refuse(const platform::TMessage& why) {
+    throw messages::Error<platform::EConvertError>(Id::NotFb2, {why});
 }
 
 QString HrefOf(const QXmlStreamAttributes& attributes) {
@@ -38,9 +40,10 @@ QHash<QString, QByteArray> CheckAndCollectBinaries(const QByteArray& bytes) {
         xml.readNext();
         if (xml.isEndElement()) --depth;
         if (!xml.isStartElement()) continue;
-        if (++depth > kMaxDepth) Refuse("elements nested too deep");
+        if (++depth > kMaxDepth) Refuse(messages::Message(Id::Fb2TooDeep));
         if (!root) {
-            if (xml.name() != u"FictionBook") Refuse("the root element is <" + xml.name().toString() + ">");
+            if (xml.name() != u"FictionBook")
+                Refuse(messages::Message(Id::Fb2Root, {xml.name().toString().toStdString()}));
             root = true;
         } else if (depth == 2 && xml.name() == u"body") {
             body = true;
@@ -52,12 +55,10 @@ QHash<QString, QByteArray> CheckAndCollectBinaries(const QByteArray& bytes) {
         }
     }
     if (xml.hasError())
-        Refuse(QStringLiteral("%1 (line %2, column %3)")
-                   .arg(xml.errorString())
-                   .arg(xml.lineNumber())
-                   .arg(xml.columnNumber()));
-    if (!root) Refuse("no FictionBook element");
-    if (!body) Refuse("no body");
+        Refuse(messages::Message(Id::XmlError, {xml.errorString().toStdString(), std::to_string(xml.lineNumber()),
+                                                std::to_string(xml.columnNumber())}));
+    if (!root) Refuse(messages::Message(Id::Fb2NoRoot));
+    if (!body) Refuse(messages::Message(Id::Fb2NoBody));
     return binaries;
 }
 
@@ -340,7 +341,7 @@ void ReadFb2Zip(const QByteArray& bytes, QTextDocument& document) {
             ReadFb2(archive.Read(name), document);
             return;
         }
-    throw platform::EConvertError("the zip archive holds no .fb2 book");
+    throw messages::Error<platform::EConvertError>(Id::Fb2ZipEmpty);
 }
 
 }  // namespace app

@@ -4,9 +4,7 @@
 #include "Fb2Reader.h"
 #include "HtmlReader.h"
 #include "RtfReader.h"
-#include "platform/Exceptions.h"
-
-#include <QCoreApplication>
+#include "shared/Messages.h"
 
 #include <algorithm>
 #include <iterator>
@@ -43,40 +41,36 @@ bool LooksBinary(const QByteArray& head) {
 }
 
 const ContentRule kRules[] = {
-    {QT_TRANSLATE_NOOP("FileKind", "an RTF document"),
-     [](const QByteArray& head, const QString&) { return LooksLikeRtf(head); }, true},
-    {QT_TRANSLATE_NOOP("FileKind", "a GIF image"),
+    {messages::Id::KindRtf, [](const QByteArray& head, const QString&) { return LooksLikeRtf(head); }, true},
+    {messages::Id::KindGif,
      [](const QByteArray& head, const QString&) { return Starts(head, "GIF87a") || Starts(head, "GIF89a"); }, false},
-    {QT_TRANSLATE_NOOP("FileKind", "a PNG image"),
-     [](const QByteArray& head, const QString&) { return Starts(head, "\x89PNG\r\n\x1A\n"); }, false},
-    {QT_TRANSLATE_NOOP("FileKind", "a JPEG image"),
-     [](const QByteArray& head, const QString&) { return Starts(head, "\xFF\xD8\xFF"); }, false},
-    {QT_TRANSLATE_NOOP("FileKind", "a BMP image"),
+    {messages::Id::KindPng, [](const QByteArray& head, const QString&) { return Starts(head, "\x89PNG\r\n\x1A\n"); },
+     false},
+    {messages::Id::KindJpeg, [](const QByteArray& head, const QString&) { return Starts(head, "\xFF\xD8\xFF"); },
+     false},
+    {messages::Id::KindBmp,
      [](const QByteArray& head, const QString&) {
          // "BM", the file size, then four reserved bytes that are zero.
          return Starts(head, "BM") && head.size() >= 10 && head.mid(6, 4) == QByteArray(4, '\0');
      },
      false},
-    {QT_TRANSLATE_NOOP("FileKind", "a TIFF image"),
+    {messages::Id::KindTiff,
      [](const QByteArray& head, const QString&) { return Starts(head, "II*\0") || Starts(head, "MM\0*"); }, false},
-    {QT_TRANSLATE_NOOP("FileKind", "a WebP image"),
+    {messages::Id::KindWebp,
      [](const QByteArray& head, const QString&) { return Starts(head, "RIFF") && head.mid(8, 4) == "WEBP"; }, false},
-    {QT_TRANSLATE_NOOP("FileKind", "a PDF document"),
-     [](const QByteArray& head, const QString&) { return Starts(head, "%PDF-"); }, false},
-    {QT_TRANSLATE_NOOP("FileKind", "a ZIP archive"),
+    {messages::Id::KindPdf, [](const QByteArray& head, const QString&) { return Starts(head, "%PDF-"); }, false},
+    {messages::Id::KindZip,
      [](const QByteArray& head, const QString&) { return Starts(head, "PK\x03\x04") || Starts(head, "PK\x05\x06"); },
      false},
-    {QT_TRANSLATE_NOOP("FileKind", "a gzip archive"),
-     [](const QByteArray& head, const QString&) { return Starts(head, "\x1F\x8B"); }, false},
-    {QT_TRANSLATE_NOOP("FileKind", "a program"),
+    {messages::Id::KindGzip, [](const QByteArray& head, const QString&) { return Starts(head, "\x1F\x8B"); }, false},
+    {messages::Id::KindProgram,
      [](const QByteArray& head, const QString&) {
          return Starts(head,
                        "\x7F"
                        "ELF");
      },
      false},
-    {QT_TRANSLATE_NOOP("FileKind", "binary data"),
-     [](const QByteArray& head, const QString&) { return LooksBinary(head); }, false},
+    {messages::Id::KindBinary, [](const QByteArray& head, const QString&) { return LooksBinary(head); }, false},
 };
 
 constexpr qsizetype kHeadSize = 8192;
@@ -113,14 +107,16 @@ ContentKind ContentKindOf(const QByteArray& bytes, const QString& fileName) {
     const auto rule = std::find_if(std::begin(kRules), std::end(kRules),
                                    [&](const ContentRule& r) { return r.matches(head, fileName); });
     if (rule == std::end(kRules)) return ContentKind{};
-    return ContentKind{QString::fromLatin1(rule->kind), rule->readable};
+    return ContentKind{
+        rule->kind, QString::fromStdString(messages::Text(messages::Message(rule->kind), messages::Language::English)),
+        rule->readable};
 }
 
 void CheckReadable(const QByteArray& bytes, const QString& fileName) {
     const ContentKind kind = ContentKindOf(bytes, fileName);
     if (kind.readable) return;
-    throw platform::EFOpenError("Cannot open file \"" + fileName.toStdString() + "\". It is " +
-                                kind.kind.toStdString() + ", not a text Pagelux reads");
+    throw messages::Error<platform::EFOpenError>(messages::Id::NotAText,
+                                                 {fileName.toStdString(), messages::Message(kind.id)});
 }
 
 }  // namespace app

@@ -4,6 +4,8 @@
 // reader would turn into pages of garbage.
 #pragma once
 
+#include "shared/Messages.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -28,13 +30,14 @@ bool IsDocumentFileName(const QString& fileName);
 // test matches decides. A reader of a new format adds its row above the
 // refusals that would otherwise catch it (an EPUB above "ZIP archive").
 struct ContentRule {
-    const char* kind;  // as the refusal names it: "a GIF image"
+    messages::Id kind;  // as the refusal names it: "a GIF image"
     bool (*matches)(const QByteArray& head, const QString& fileName);
     bool readable;
 };
 
 struct ContentKind {
-    QString kind;  // empty for plain text
+    messages::Id id = messages::Id::None;
+    QString kind;  // in English; empty for plain text
     bool readable = true;
 };
 

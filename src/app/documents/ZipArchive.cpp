@@ -1,6 +1,6 @@
 #include "ZipArchive.h"
 
-#include "platform/Exceptions.h"
+#include "shared/Messages.h"
 
 #include <zip.h>
 
@@ -8,7 +8,12 @@ namespace app {
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& what) { throw platform::EConvertError(what); }
+using messages::Id;
+
+// libzip's reasons are its own English texts.
+[[noreturn]] void Refuse(Id why, std::vector<platform::TMessage> args = {}) {
+    throw messages::Error<platform::EConvertError>(why, std::move(args));
+}
 
 }  // namespace
 
@@ -20,7 +25,7 @@ ZipArchive::ZipArchive(QByteArray bytes) : bytes_(std::move(bytes)) {
     zip_source_t* source = zip_source_buffer_create(bytes_.constData(), zip_uint64_t(bytes_.size()), 0, &error);
     if (source == nullptr) {
         zip_error_fini(&error);
-        Refuse("not a zip archive");
+        Refuse(Id::NotZip);
     }
     // No stricter consistency checks than other readers make: books from
     // careless writers still open, and every entry's CRC is checked as it
@@ -30,7 +35,7 @@ ZipArchive::ZipArchive(QByteArray bytes) : bytes_(std::move(bytes)) {
         zip_source_free(source);
         const std::string reason = zip_error_strerror(&error);
         zip_error_fini(&error);
-        Refuse("not a zip archive (" + reason + ")");
+        Refuse(Id::NotZipBecause, {reason});
     }
     zip_error_fini(&error);
     archive_.reset(archive);
@@ -56,25 +61,25 @@ QByteArray ZipArchive::Read(const QString& name) const {
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat(archive_.get(), entry.c_str(), ZIP_FL_ENC_GUESS, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
-        Refuse("the archive has no entry \"" + entry + "\"");
-    if (stat.size > zip_uint64_t(kMaxEntryBytes)) Refuse("the archive entry \"" + entry + "\" is too large");
+        Refuse(Id::ZipNoEntry, {entry});
+    if (stat.size > zip_uint64_t(kMaxEntryBytes)) Refuse(Id::ZipEntryTooLarge, {entry});
     std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(archive_.get(), entry.c_str(), ZIP_FL_ENC_GUESS),
                                                            zip_fclose);
-    if (!file) Refuse("cannot open the archive entry \"" + entry + "\" (" + zip_strerror(archive_.get()) + ")");
+    if (!file) Refuse(Id::ZipCannotOpenEntry, {entry, zip_strerror(archive_.get())});
     QByteArray data(qsizetype(stat.size), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < data.size()) {
         const zip_int64_t n = zip_fread(file.get(), data.data() + done, zip_uint64_t(data.size() - done));
-        if (n < 0) Refuse("the archive entry \"" + entry + "\" is damaged (" + zip_file_strerror(file.get()) + ")");
+        if (n < 0) Refuse(Id::ZipEntryDamaged, {entry, zip_file_strerror(file.get())});
         if (n == 0) break;
         done += qsizetype(n);
     }
-    if (done != data.size()) Refuse("the archive entry \"" + entry + "\" is shorter than its header says");
+    if (done != data.size()) Refuse(Id::ZipEntryShort, {entry});
     // libzip checks the CRC when the entry's end is reached: read once more.
     char beyond = 0;
     if (const zip_int64_t n = zip_fread(file.get(), &beyond, 1); n != 0)
-        Refuse("the archive entry \"" + entry + "\" is damaged (" +
-               (n < 0 ? std::string(zip_file_strerror(file.get())) : "longer than its header says") + ")");
+        Refuse(Id::ZipEntryDamaged, {entry, n < 0 ? platform::TMessage(zip_file_strerror(file.get()))
+                                                  : messages::Message(Id::ZipEntryLong)});
     return data;
 }
 

@@ -1,5 +1,7 @@
 // The one process-wide record through which the settings window hands a
-// conversion its parameters and in which the page loop keeps its state.
+// conversion its parameters and in which the window's page loop keeps its
+// running state. Apply fills it and the main window reads it; the page
+// engine and the page files never do: they take a ConversionRequest.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +20,6 @@ struct TConversionSettings {
 
 extern TConversionSettings ConversionSettings;
 
-// The folder page files go to: SaveFolder, or the current folder when empty.
-std::string PageFolder();
-
-// PageFolder(), "/", SeriesName, n in decimal, ".gif".
+// SaveFolder (or the current folder when empty), "/", SeriesName, n in
+// decimal, ".gif".
 std::string PageFilePath(int32_t n);

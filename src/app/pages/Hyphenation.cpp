@@ -1,6 +1,6 @@
 #include "Hyphenation.h"
 
-#include "platform/Exceptions.h"
+#include "shared/Messages.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -19,7 +19,7 @@ using DictionaryPtr = std::unique_ptr<HyphenDict, DictionaryDeleter>;
 
 DictionaryPtr Load(const std::string& path) {
     DictionaryPtr dict(hnj_hyphen_load(path.c_str()));
-    if (!dict) throw platform::Exception("Cannot read the hyphenation dictionary " + path);
+    if (!dict) throw messages::Error(messages::Id::HyphenationDictionary, {path});
     return dict;
 }
 

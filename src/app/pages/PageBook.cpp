@@ -1,9 +1,8 @@
 #include "PageBook.h"
 
-#include "ConversionSettings.h"
 #include "PageFiles.h"
 
-#include "platform/Exceptions.h"
+#include "shared/Messages.h"
 
 #include <zip.h>
 
@@ -22,9 +21,9 @@ std::string BaseName(const std::string& path) {
 
 std::vector<uint8_t> ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw platform::Exception("Cannot read the page file " + path + ": " + std::strerror(errno));
+    if (!in) throw messages::Error(messages::Id::PageFileUnreadable, {path}, errno);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw platform::Exception("Cannot read the page file " + path);
+    if (in.bad()) throw messages::Error(messages::Id::PageFileUnreadable, {path}, EIO);
     return bytes;
 }
 
@@ -37,8 +36,9 @@ struct ArchiveDeleter {
 using SourcePtr = std::unique_ptr<zip_source_t, SourceDeleter>;
 using ArchivePtr = std::unique_ptr<zip_t, ArchiveDeleter>;
 
-[[noreturn]] void Fail(const std::string& path, const char* reason) {
-    throw platform::Exception("Cannot write the book " + path + ": " + reason);
+// libzip's reasons are its own English texts.
+[[noreturn]] void Fail(const std::string& path, const platform::TMessage& reason) {
+    throw messages::Error(messages::Id::BookUnwritable, {path, reason});
 }
 
 // The bytes a closed archive left in its in-memory source.
@@ -52,16 +52,11 @@ std::vector<uint8_t> BytesOf(zip_source_t* source, const std::string& path) {
         if (zip_source_read(source, bytes.data(), stat.size) != zip_int64_t(stat.size)) bytes.clear();
     }
     zip_source_close(source);
-    if (bytes.empty()) Fail(path, "the archive could not be read back");
+    if (bytes.empty()) Fail(path, messages::Message(messages::Id::BookNotReadBack));
     return bytes;
 }
 
 }  // namespace
-
-std::string PageBookPath() {
-    const std::string& series = ConversionSettings.SeriesName;
-    return PageFolder() + "/" + (series.empty() ? std::string("pages") : series) + ".cbz";
-}
 
 void PageBook::Add(const std::string& pagePath) { pages_.push_back({BaseName(pagePath), ReadWhole(pagePath)}); }
 

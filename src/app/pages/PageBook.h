@@ -7,10 +7,6 @@
 #include <string>
 #include <vector>
 
-// FOLDER/SERIES.cbz, or FOLDER/pages.cbz for a series without a name (a
-// bare ".cbz" would be a hidden file).
-std::string PageBookPath();
-
 class PageBook {
 public:
     // Reads the page file now, so the book holds the bytes that were written.

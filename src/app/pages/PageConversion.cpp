@@ -1,38 +1,45 @@
 #include "PageConversion.h"
 #include "PagePalette.h"
 
-#include "gif/GIFImage.h"
-
 namespace {
 
-std::string Checked(const TConversionSettings& settings, QSize size) {
+std::string Checked(const ConversionRequest& request, QSize size) {
     CheckPageSize(size.width(), size.height());
-    CheckSeriesName(settings.SeriesName);
-    return PageFolder();
+    CheckSeriesName(request.SeriesName);
+    return PageFolder(request);
 }
 
 }  // namespace
 
-PageConversion::PageConversion(PageEngine& engine, TConversionSettings& settings)
-    : engine_(engine), settings_(settings), lock_(Checked(settings, engine.PageSize()), settings.SeriesName) {
+PageConversion::PageConversion(PageEngine& engine, const ConversionRequest& request)
+    : engine_(engine),
+      request_(request),
+      lock_(Checked(request, engine.PageSize()), request.SeriesName),
+      book_(request.WriteBook ? std::make_unique<PageBook>() : nullptr),
+      number_(request.FirstPageNumber) {
     // 24 bits per pixel: what the colour reduction reads, so it converts nothing.
     bitmap_.SetPixelFormat(platform::pf24bit);
     bitmap_.SetSize(engine.PageSize().width(), engine.PageSize().height());
-    RemoveLeftTemporaries(PageFolder(), settings.SeriesName);
+    RemoveLeftTemporaries(PageFolder(request_), request_.SeriesName);
 }
 
 std::string PageConversion::WriteNext() {
     // The closing page is the last page once more: the same pixels, the same bytes.
-    if (written_ < engine_.PageCount()) {
+    const bool closing = written_ >= engine_.PageCount();
+    if (!closing) {
         last_ = &engine_.Render(written_);
         Encode(*last_);
     }
-    const std::string path = PageFilePath(settings_.PageNumber);
+    const std::string path = PageFilePath(request_, number_);
     WritePageFile(path, file_.Bytes());
-    settings_.PrevPageSize = settings_.CurPageSize;
-    settings_.CurPageSize = int32_t(file_.Bytes().size());
-    ++settings_.PageNumber;
+    prevSize_ = curSize_;
+    curSize_ = int32_t(file_.Bytes().size());
+    ++number_;
     ++written_;
+    if (book_ && !closing) book_->Add(path);
+    // A stopped conversion never gets here: a book of part of the text would
+    // pass for the whole one.
+    if (book_ && Done()) book_->Write(BookPath());
     return path;
 }
 

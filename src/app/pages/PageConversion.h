@@ -1,22 +1,25 @@
 // One conversion: the engine's pages written one by one as numbered page
-// files, then a closing page that repeats the last (readers rely on it).
-// Drives no window; the main window and the batch mode each run the loop.
+// files, then a closing page that repeats the last (readers rely on it), and
+// the book of the pages when one is asked for. Drives no window; the main
+// window and the batch mode each run the loop.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "ConversionSettings.h"
+#include "ConversionRequest.h"
+#include "PageBook.h"
 #include "PageEngine.h"
 #include "PageFiles.h"
-#include "platform/Graphics.h"
-#include "platform/Streams.h"
+#include "gif/GIFImage.h"
 
 class PageConversion {
 public:
     // Checks the page size against the engine's and the series name, and
-    // takes the series lock; raises before anything is written.
-    PageConversion(PageEngine& engine, TConversionSettings& settings);
+    // takes the series lock; raises before anything is written. The engine
+    // lays out the request's page size and options; it outlives the
+    // conversion.
+    PageConversion(PageEngine& engine, const ConversionRequest& request);
 
     // Page files this conversion writes when it runs to the end: every page
     // and the closing repeat.
@@ -24,20 +27,31 @@ public:
     int Written() const { return written_; }
     bool Done() const { return written_ >= FileCount(); }
 
-    // Writes the next page file under PageFilePath(PageNumber), advances
-    // PageNumber, and returns the file's path.
+    // Writes the next page file under PageFilePath(request, PageNumber()),
+    // advances the number, and returns the file's path. After the closing
+    // page it writes the book, when the request asks for one.
     std::string WriteNext();
     // The pixels of the page last written.
     const QImage& LastPage() const { return *last_; }
+
+    // The running state the window keeps in its process-wide record: the
+    // number of the next page file, the sizes of the last two written.
+    int32_t PageNumber() const { return number_; }
+    int32_t PrevPageSize() const { return prevSize_; }
+    int32_t CurPageSize() const { return curSize_; }
+    // Where the book goes (written only when asked for and done).
+    std::string BookPath() const { return PageBookPath(request_); }
 
 private:
     void Encode(const QImage& image);
 
     PageEngine& engine_;
-    TConversionSettings& settings_;
+    const ConversionRequest request_;
     SeriesLock lock_;
     platform::TBitmap bitmap_;      // reused for every page
     platform::TMemoryStream file_;  // the encoded page, written with one call
+    std::unique_ptr<PageBook> book_;
     const QImage* last_ = nullptr;
     int written_ = 0;
+    int32_t number_, prevSize_ = 1, curSize_ = 2;
 };

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
+
 // Raises an error stating the real limit unless the page is at least 1 x 1
 // and within the platform bitmap's limits (65535 a side, 256 megapixels).
 void CheckPageSize(int width, int height);
@@ -15,26 +17,21 @@ void CheckPageSize(int width, int height);
 // files are then named by their numbers alone).
 void CheckSeriesName(const std::string& name);
 
-// Writes the bytes to a new file with an unpredictable name in the target's
-// folder (created exclusively, never through a link) and renames it over the
-// target when every byte is written and the file closed. A failure raises an
-// error naming the target and the system's reason and removes the new file;
-// the target is then as it was. A link at the target's name is replaced, not
-// followed.
+// Writes the bytes through an atomic file (platform/Files.h): a failure
+// raises an error naming the target and the system's reason, and the target
+// is then as it was. A link at the target's name is replaced, not followed.
 void WritePageFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // An advisory lock on FOLDER/.SERIES.lock for as long as the object lives.
 // A second holder of the same series in the same folder, in this process or
-// another, is refused at once with an error.
+// another, is refused at once with an error. A folder that is missing, is
+// no folder or cannot be written is refused naming the folder.
 class SeriesLock {
 public:
     SeriesLock(const std::string& folder, const std::string& series);
-    ~SeriesLock();
-    SeriesLock(const SeriesLock&) = delete;
-    SeriesLock& operator=(const SeriesLock&) = delete;
 
 private:
-    int fd_ = -1;
+    platform::TFileDescriptor fd_;
 };
 
 // Removes the temporary files a killed conversion of the series left in the
@@ -44,6 +41,3 @@ void RemoveLeftTemporaries(const std::string& folder, const std::string& series)
 // Size in bytes of the file at path, -1 when it cannot be opened (missing,
 // a folder, locked by another program, access denied). Raises nothing.
 int32_t FileSizeOf(const std::string& path);
-
-// True when both files can be read and hold the same bytes.
-bool FilesIdentical(const std::string& a, const std::string& b);

@@ -1,6 +1,6 @@
 #include "PageOptions.h"
 
-#include "platform/Exceptions.h"
+#include "shared/Messages.h"
 
 #include <algorithm>
 
@@ -21,12 +21,10 @@ std::string NameOf(PagePalette palette) { return PaletteNames().at(size_t(palett
 void CheckPageOptions(const PageOptions& options, int pageWidth, int pageHeight) {
     const int side = std::min(pageWidth, pageHeight);
     if (options.Margin < 0 || int64_t(options.Margin) * 2 >= side)
-        throw platform::Exception("The margin must be at least 0 and below " + std::to_string((side + 1) / 2) +
-                                  " pixels on a " + std::to_string(pageWidth) + " x " + std::to_string(pageHeight) +
-                                  " page");
+        throw messages::Error(messages::Id::Margin,
+                              {std::to_string((side + 1) / 2), std::to_string(pageWidth), std::to_string(pageHeight)});
     if (options.Spacing < kMinSpacing || options.Spacing > kMaxSpacing)
-        throw platform::Exception("The line spacing must be between " + std::to_string(kMinSpacing) + " and " +
-                                  std::to_string(kMaxSpacing) + " percent");
+        throw messages::Error(messages::Id::Spacing, {std::to_string(kMinSpacing), std::to_string(kMaxSpacing)});
 }
 
 const std::vector<DeviceSize>& DeviceSizes() {

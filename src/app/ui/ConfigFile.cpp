@@ -2,7 +2,7 @@
 
 #include "documents/FileIO.h"
 #include "documents/TextDecoding.h"
-#include "platform/Exceptions.h"
+#include "shared/Messages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,7 +38,7 @@ int StrToInt(const QString& text) {
     bool ok = false;
     const qlonglong value = number.match(text).hasMatch() ? text.toLongLong(&ok) : 0;
     if (!ok || value < INT_MIN || value > INT_MAX)
-        throw platform::EConvertError("'" + text.toStdString() + "' is not a valid integer value");
+        throw messages::Error<platform::EConvertError>(messages::Id::NotAnInteger, {text.toStdString()});
     return int(value);
 }
 

@@ -4,11 +4,9 @@
 
 #include "Application.h"
 #include "RecentFiles.h"
-#include "SettingsWindow.h"
 #include "documents/Documents.h"
 #include "documents/Encodings.h"
 #include "documents/FileKind.h"
-#include "platform/Exceptions.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -67,27 +65,25 @@ void TForm1::InstallDialogRunners() {
     };
     OpenUrl = [](const QUrl& folder) {
         if (!QDesktopServices::openUrl(folder))
-            throw platform::Exception("No file manager could show the folder \"" + folder.toLocalFile().toStdString() +
-                                      "\"");
+            throw messages::Error(messages::Id::NoFileManager, {folder.toLocalFile().toStdString()});
     };
 }
 
 // ---- file commands ------------------------------------------------------------------
 
-void TForm1::AdvGlowButton8Click() {
+void TForm1::OpenWithDialog() {
     if (!MaybeSave()) return;
     const QString fileName = RunOpenDialog();
     if (!fileName.isEmpty()) OpenDialog1CanClose(fileName);
 }
 
-bool TForm1::OpenDialog1CanClose(const QString& fileName) {
+void TForm1::OpenFile(const QString& fileName) {
     LoadDocument(fileName);
     AddRecentFile(fileName);
-    return true;
 }
 
-void TForm1::OpenFile(const QString& fileName) {
-    if (MaybeSave()) OpenDialog1CanClose(fileName);
+void TForm1::OpenFileAfterAsking(const QString& fileName) {
+    if (MaybeSave()) OpenFile(fileName);
 }
 
 void TForm1::LoadDocument(const QString& fileName, const QString& encoding) {
@@ -128,16 +124,12 @@ void TForm1::BuildEncodingMenu() {
     });
 }
 
-void TForm1::AdvGlowButton9Click() { SaveWithDialog(); }
-
 bool TForm1::SaveWithDialog() {
     const QString fileName = RunSaveDialog();
     if (fileName.isEmpty()) return false;
     const bool rtf = fileName.endsWith(".rtf", Qt::CaseInsensitive);
     if (!rtf && (app::HasFormatting(*RichEdit1->document()) || RichEdit1->Color() != QColor(Qt::white)) &&
-        Ask(tr("The text has formatting (fonts, styles, colours or alignment) that plain text cannot keep.\n"
-               "Save it as plain text all the same?"),
-            QMessageBox::Save | QMessageBox::Cancel) != QMessageBox::Save)
+        Ask(app::TextOf(messages::Id::FormattingLost), QMessageBox::Save | QMessageBox::Cancel) != QMessageBox::Save)
         return false;
     SaveDocument(fileName, rtf);
     RichEdit1->document()->setModified(false);
@@ -154,8 +146,8 @@ void TForm1::SaveDocument(const QString& fileName, bool rtf) {
 
 bool TForm1::MaybeSave() {
     if (!RichEdit1->document()->isModified()) return true;
-    switch (Ask(tr("The text has been changed. Save it?"),
-                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel)) {
+    switch (
+        Ask(app::TextOf(messages::Id::TextChanged), QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel)) {
         case QMessageBox::Save: return SaveWithDialog();
         case QMessageBox::Discard: return true;
         default: return false;
@@ -180,23 +172,15 @@ void TForm1::OpenPageFolder() {
     if (!pageFolder_.isEmpty()) OpenUrl(QUrl::fromLocalFile(pageFolder_));
 }
 
-void TForm1::AdvGlowButton11Click() {
-    Form2->show();
-    Form2->raise();
-    Form2->activateWindow();
-}
-
-void TForm1::AdvGlowButton12Click() { AdvGlowButton11Click(); }
-
 // ---- formatting ---------------------------------------------------------------------
 
-void TForm1::AdvFontSelector1Select() {
+void TForm1::SetFontFamily() {
     QTextCharFormat format;
     format.setFontFamilies({AdvFontSelector1->currentText()});
     RichEdit1->mergeCurrentCharFormat(format);
 }
 
-void TForm1::AdvOfficeFontSizeSelector1Select() {
+void TForm1::SetFontSize() {
     bool ok = false;
     const double points = AdvOfficeFontSizeSelector1->currentText().toDouble(&ok);
     if (!ok || points <= 0) return;  // the editor takes what it can
@@ -232,20 +216,15 @@ void TForm1::ToggleStyle(TAdvGlowButton* button) {
     RichEdit1->mergeCurrentCharFormat(format);
 }
 
-void TForm1::AdvGlowButton2Click() { ToggleStyle(AdvGlowButton2); }
-void TForm1::AdvGlowButton3Click() { ToggleStyle(AdvGlowButton3); }
-void TForm1::AdvGlowButton1Click() { ToggleStyle(AdvGlowButton1); }
-void TForm1::AdvGlowButton5Click() { RichEdit1->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); }
-void TForm1::AdvGlowButton6Click() { RichEdit1->setAlignment(Qt::AlignHCenter); }
-void TForm1::AdvGlowButton4Click() { RichEdit1->setAlignment(Qt::AlignRight | Qt::AlignAbsolute); }
+void TForm1::Align(Qt::Alignment alignment) { RichEdit1->setAlignment(alignment); }
 
-void TForm1::AdvOfficeColorSelector2SelectColor() {
+void TForm1::SetTextColour() {
     QTextCharFormat format;
     format.setForeground(AdvOfficeColorSelector2->SelectedColor());
     RichEdit1->mergeCurrentCharFormat(format);
 }
 
-void TForm1::AdvOfficeColorSelector1SelectColor() {
+void TForm1::SetBackgroundColour() {
     RichEdit1->SetColor(AdvOfficeColorSelector1->SelectedColor());
     RichEdit1->document()->setModified(true);  // the background is saved with the text
 }

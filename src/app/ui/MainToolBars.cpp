@@ -163,7 +163,8 @@ void TForm1::FillRecentMenu() {
         QAction* entry = RecentMenu->addAction(QString("&%1 %2").arg(i + 1).arg(QFileInfo(file).fileName()));
         entry->setToolTip(file);
         entry->setData(file);
-        connect(entry, &QAction::triggered, this, [this, file] { app::RunHandler([&] { OpenFile(file); }); });
+        connect(entry, &QAction::triggered, this,
+                [this, file] { app::RunHandler([&] { OpenFileAfterAsking(file); }); });
     }
     RecentMenu->setEnabled(!files.isEmpty());
 }

@@ -2,11 +2,8 @@
 
 #include "Application.h"
 #include "ConfigFile.h"
-#include "Preferences.h"
-#include "SettingsWindow.h"
 #include "documents/Documents.h"
 #include "pages/ConversionSettings.h"
-#include "pages/PageBook.h"
 #include "pages/PageConversion.h"
 #include "pages/PageEngine.h"
 #include "pages/PageFiles.h"
@@ -27,7 +24,7 @@
 #include <chrono>
 #include <thread>
 
-TForm1* Form1 = nullptr;
+TForm1* Form1 = nullptr;  // set where the window is made
 
 namespace {
 
@@ -69,7 +66,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     PageView1->hide();
     layout->addWidget(PageView1);
     connect(RichEdit1, &TRichEdit::FilesDropped, this,
-            [this](const QStringList& paths) { app::RunHandler([&] { OpenFile(paths.front()); }); });
+            [this](const QStringList& paths) { app::RunHandler([&] { OpenFileAfterAsking(paths.front()); }); });
     // The page folder can be opened once a conversion has written a page.
     connect(this, &TForm1::PageWritten, this, [this](const QString& path) {
         pageFolder_ = QFileInfo(path).absolutePath();
@@ -162,25 +159,23 @@ void TForm1::RestoredLook() {
 
 // ---- conversion ---------------------------------------------------------------------
 
-void TForm1::ConvertPages() {
+void TForm1::ConvertPages(const ConversionRequest& request) {
     if (Converting()) return;  // one conversion at a time
-    TConversionSettings& settings = ConversionSettings;
-    CheckPageSize(settings.PageWidth, settings.PageHeight);
-    CheckSeriesName(settings.SeriesName);
+    CheckPageSize(request.PageWidth, request.PageHeight);
+    CheckSeriesName(request.SeriesName);
     PageLook look = PageLook::Editor();
     look.Background = RichEdit1->Color();
     look.Text = RichEdit1->palette().color(QPalette::Text);
-    look.Options = PagePreferences.Page;
-    engine_ =
-        std::make_unique<PageEngine>(*RichEdit1->document(), look, QSize(settings.PageWidth, settings.PageHeight));
+    look.Options = request.Options;
+    engine_ = std::make_unique<PageEngine>(*RichEdit1->document(), look, QSize(request.PageWidth, request.PageHeight));
     try {
-        conversion_ = std::make_unique<PageConversion>(*engine_, settings);
+        conversion_ = std::make_unique<PageConversion>(*engine_, request);
     } catch (...) {
         engine_.reset();
         throw;
     }
+    request_ = request;
     stopRequested_ = false;
-    book_ = PagePreferences.WriteBook ? std::make_unique<PageBook>() : nullptr;
     struct EndGuard {
         TForm1* window;
         ~EndGuard() { window->EndConversion(); }
@@ -189,26 +184,26 @@ void TForm1::ConvertPages() {
     SetCommandsEnabled(false);  // a conversion is one document
     emit ConversionStarted(conversion_->FileCount());
     StartupLook();
-    CaptureLayout(settings.PageWidth, settings.PageHeight);
+    CaptureLayout(request.PageWidth, request.PageHeight);
     AdvGlowButton7Click();
 }
 
-void TForm1::AdvGlowButton7Click() {
+void TForm1::RunPageLoop() {
     if (!Converting()) return;
     PageConversion& conversion = *conversion_;
     while (!conversion.Done() && !stopRequested_) {
         const std::string path = conversion.WriteNext();
-        if (book_ && !conversion.Done()) book_->Add(path);  // not the closing repeat
+        ConversionSettings.PageNumber = conversion.PageNumber();
+        ConversionSettings.PrevPageSize = conversion.PrevPageSize();
+        ConversionSettings.CurPageSize = conversion.CurPageSize();
         PageView1->SetPage(conversion.LastPage());
         PageView1->repaint();
         emit PageWritten(QString::fromStdString(path), conversion.Written(), conversion.FileCount());
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, ConversionSettings.PageDelayMs)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, request_.PageDelayMs)));
         // Only Esc and Stop can act here: the editor is read-only, the
         // commands that change the text or the settings are disabled.
         QCoreApplication::processEvents();
     }
-    // A stopped conversion leaves no book: it would pass for the whole text.
-    if (book_ && conversion.Done()) book_->Write(PageBookPath());
 }
 
 // Also after an error: the window gets its tool bars back and the pages
@@ -218,7 +213,6 @@ void TForm1::EndConversion() {
     const bool stopped = conversion_ != nullptr && !conversion_->Done();
     conversion_.reset();
     engine_.reset();
-    book_.reset();
     stopRequested_ = false;
     RichEdit1->setReadOnly(false);
     SetCommandsEnabled(true);

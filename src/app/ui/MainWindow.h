@@ -1,6 +1,13 @@
 // The main window: a rich text editor under a dock of three tool bars. While
 // a conversion runs it becomes one page in the top-left corner of the screen
 // and shows each page as the page engine renders it.
+//
+// The controls and handlers keep the design's names (src/app/ui/README.md
+// has the table of them and their roles): each handler only calls the
+// function named for what it does, and the rest of the program calls those.
+// The window knows nothing of the settings window: it asks for it with
+// SettingsRequested and takes its conversions through ConvertPages, wired
+// where both are made (Windows.h).
 #pragma once
 
 #include <QAction>
@@ -18,10 +25,10 @@
 #include "PageView.h"
 #include "RichEdit.h"
 #include "Widgets.h"
+#include "pages/ConversionRequest.h"
 
 class PageEngine;
 class PageConversion;
-class PageBook;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -29,29 +36,36 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    TAdvDockPanel* AdvDockPanel1;
-    QToolBar* AdvToolBar1;
-    QToolBar* AdvToolBar2;
-    QToolBar* AdvToolBar3;
-    TAdvGlowButton* AdvGlowButton8;   // Open
-    TAdvGlowButton* AdvGlowButton9;   // Save
-    TAdvGlowButton* AdvGlowButton12;  // Settings
-    TAdvGlowButton* AdvGlowButton7;   // hidden: the page capture loop
-    QFontComboBox* AdvFontSelector1;
-    QComboBox* AdvOfficeFontSizeSelector1;
+    // ---- the design's controls ----
+    TAdvDockPanel* AdvDockPanel1;                      // the tool bar dock; hidden while converting
+    QToolBar* AdvToolBar1;                             // file tool bar: open, save, settings
+    QToolBar* AdvToolBar2;                             // format tool bar: font, size, styles, alignment, colours
+    QToolBar* AdvToolBar3;                             // settings and the File menu
+    TAdvGlowButton* AdvGlowButton8;                    // Open
+    TAdvGlowButton* AdvGlowButton9;                    // Save
+    TAdvGlowButton* AdvGlowButton12;                   // Settings (shares SettingsAction with AdvGlowButton11)
+    TAdvGlowButton* AdvGlowButton7;                    // hidden: its click runs the page loop
+    QFontComboBox* AdvFontSelector1;                   // font of the selection
+    QComboBox* AdvOfficeFontSizeSelector1;             // font size of the selection, in points
     TAdvGlowButton* AdvGlowButton2;                    // bold
     TAdvGlowButton* AdvGlowButton3;                    // italic
     TAdvGlowButton* AdvGlowButton1;                    // underline
     TAdvGlowButton* AdvGlowButton5;                    // align left
     TAdvGlowButton* AdvGlowButton6;                    // centre
     TAdvGlowButton* AdvGlowButton4;                    // align right
-    TAdvOfficeColorSelector* AdvOfficeColorSelector1;  // editor background
-    TAdvOfficeColorSelector* AdvOfficeColorSelector2;  // text colour
+    TAdvOfficeColorSelector* AdvOfficeColorSelector1;  // background colour of the whole editor (and the pages)
+    TAdvOfficeColorSelector* AdvOfficeColorSelector2;  // text colour of the selection
     TAdvGlowButton* AdvGlowButton11;                   // Settings
-    TAdvGlowButton* AdvGlowButton13;                   // the File menu
-    TRichEdit* RichEdit1;
-    TPageView* PageView1;  // in the editor's place while converting
+    TRichEdit* RichEdit1;                              // the editor; its document is what the pages show
+    // Made afresh each time they are shown: a file dialog left standing keeps
+    // watching its folder, and a conversion writing thousands of pages there
+    // would feed it every one of them.
+    std::unique_ptr<QFileDialog> OpenDialog1();  // the open dialog
+    std::unique_ptr<QFileDialog> SaveDialog1();  // the save dialog
 
+    // ---- the program's own controls ----
+    TAdvGlowButton* AdvGlowButton13;  // the File menu
+    TPageView* PageView1;             // in the editor's place while converting: the page being written
     // Every command is an action with its picture, shortcut and tooltip; the
     // buttons above show them. The two Settings buttons share one action.
     QAction* OpenAction;
@@ -67,70 +81,84 @@ public:
     QAction* OpenPageFolderAction;  // enabled once a page has been written
     QMenu* FileMenu;                // Open, Recent files, Save, page folder, Settings, Quit
     QMenu* RecentMenu;
-    // The two dialogs are made afresh each time: a file dialog left standing
-    // keeps watching its folder, and a conversion writing thousands of pages
-    // there would feed it every one of them.
-    std::unique_ptr<QFileDialog> OpenDialog1();
-    std::unique_ptr<QFileDialog> SaveDialog1();
+    QMenu* EncodingMenu = nullptr;  // "Reopen with encoding", in the editor's context menu
 
-    // Looks of the window.
+    // ---- the design's handlers: each calls the function of its role ----
+    void AdvGlowButton7Click() { RunPageLoop(); }
+    void AdvGlowButton8Click() { OpenWithDialog(); }
+    bool OpenDialog1CanClose(const QString& fileName) {  // the dialog may close: the file is loaded
+        OpenFile(fileName);
+        return true;
+    }
+    void AdvGlowButton9Click() { SaveWithDialog(); }
+    void AdvGlowButton11Click() { ShowSettingsWindow(); }
+    void AdvFontSelector1Select() { SetFontFamily(); }
+    void AdvOfficeFontSizeSelector1Select() { SetFontSize(); }
+    void AdvGlowButton2Click() { ToggleStyle(AdvGlowButton2); }
+    void AdvGlowButton3Click() { ToggleStyle(AdvGlowButton3); }
+    void AdvGlowButton1Click() { ToggleStyle(AdvGlowButton1); }
+    void AdvGlowButton5Click() { Align(Qt::AlignLeft | Qt::AlignAbsolute); }
+    void AdvGlowButton6Click() { Align(Qt::AlignHCenter); }
+    void AdvGlowButton4Click() { Align(Qt::AlignRight | Qt::AlignAbsolute); }
+    void AdvOfficeColorSelector2SelectColor() { SetTextColour(); }
+    void AdvOfficeColorSelector1SelectColor() { SetBackgroundColour(); }
+
+    // ---- looks of the window ----
     void StartupLook();
     void CaptureLayout(int width, int height);
     void RestoredLook();
     bool Frameless() const;
 
-    // Convert after Apply: checks the page size and series name, takes a
-    // snapshot of the editor's document for the page engine, makes the
-    // capture layout and runs the page loop. Raises before the window
-    // changes when the conversion cannot start.
-    void ConvertPages();
+    // ---- conversion ----
+    // The settings window's Convert: checks the page size and series name,
+    // takes a snapshot of the editor's document for the page engine, makes
+    // the capture layout and runs the page loop. Raises before the window
+    // changes when the conversion cannot start; one at a time.
+    void ConvertPages(const ConversionRequest& request);
     // The page loop: writes the engine's pages one by one, each shown as it
-    // is written, until the last or until StopConversion.
-    void AdvGlowButton7Click();
+    // is written, until the last or until StopConversion. After each page
+    // the process-wide record (ConversionSettings) gets the running state.
+    void RunPageLoop();
     bool Converting() const { return conversion_ != nullptr; }
     // Ends the running conversion after the current page.
     void StopConversion() { stopRequested_ = Converting(); }
 
-    // File commands.
-    void AdvGlowButton8Click();
-    bool OpenDialog1CanClose(const QString& fileName);
-    void AdvGlowButton9Click();
+    // ---- file commands ----
+    // Open: asks over changed text, then the open dialog.
+    void OpenWithDialog();
+    // Loads the file into the editor and puts it first in the recent files.
+    void OpenFile(const QString& fileName);
+    // A file of the recent list, or a dropped one: asks over changed text first.
+    void OpenFileAfterAsking(const QString& fileName);
     // Save with the dialog; false when cancelled (by the dialog or by the
     // plain-text question).
     bool SaveWithDialog();
     // Before the text is replaced or the window closes: asks whether to save
     // changed text. False when the user cancels.
     bool MaybeSave();
-    // Open a file of the recent list, or a dropped one, as Open does.
-    void OpenFile(const QString& fileName);
     QStringList RecentFiles() const;
     void OpenPageFolder();
-    void AdvGlowButton11Click();
-    void AdvGlowButton12Click();
+    void ShowSettingsWindow() { emit SettingsRequested(); }
     // Replaces the editor's content with the file's, read by the reader its
     // kind asks for; an encoding (utf-8, windows-1251, koi8-r, cp866, ...)
     // overrides the one the text points to.
     void LoadDocument(const QString& fileName, const QString& encoding = QString());
     // The last file loaded, read again in the encoding.
     void ReopenWithEncoding(const QString& encoding);
-    // "Reopen with encoding", in the editor's context menu.
-    QMenu* EncodingMenu = nullptr;
     // Writes the editor's text as RTF or as plain UTF-8 text.
     void SaveDocument(const QString& fileName, bool rtf);
 
-    // Formatting commands.
-    void AdvFontSelector1Select();
-    void AdvOfficeFontSizeSelector1Select();
-    void AdvGlowButton2Click();
-    void AdvGlowButton3Click();
-    void AdvGlowButton1Click();
-    void AdvGlowButton5Click();
-    void AdvGlowButton6Click();
-    void AdvGlowButton4Click();
-    void AdvOfficeColorSelector2SelectColor();
-    void AdvOfficeColorSelector1SelectColor();
+    // ---- formatting commands ----
+    void SetFontFamily();                      // the font selector's font
+    void SetFontSize();                        // the size selector's size
+    void ToggleStyle(TAdvGlowButton* button);  // bold, italic or underline, as the button shows
+    void Align(Qt::Alignment alignment);       // the paragraphs the selection touches
+    void SetTextColour();                      // the text colour selector's colour
+    void SetBackgroundColour();                // the background selector's colour
 
-    // Dialog runners; tests replace them. Empty means cancelled.
+    // ---- what the window asks of the desktop ----
+    // The program's own are installed by the constructor; tests put theirs.
+    // The dialogs: empty means cancelled.
     std::function<QString()> RunOpenDialog;
     std::function<QString()> RunSaveDialog;
     // A question with the given buttons, answered by the one returned.
@@ -141,6 +169,7 @@ public:
     QString RecentFilesPath;
 
 signals:
+    void SettingsRequested();
     void ConversionStarted(int files);
     // files: what the conversion writes when it runs to the end.
     void PageWritten(const QString& path, int pagesInThisConversion, int files);
@@ -159,19 +188,19 @@ private:
     // Makes the tool bar and the boxes show the format at the cursor.
     void ShowCursorFormat();
     void BuildEncodingMenu();
-    QString loadedFile_;
-    void ToggleStyle(TAdvGlowButton* button);
     void Centre();
     void WaitUntilExposed();
     void SetOuterSize(int width, int height);
-    QString pageFolder_;  // of the last page written
     void EndConversion();
     void SetCommandsEnabled(bool on);
+
+    QString loadedFile_;
+    QString pageFolder_;         // of the last page written
+    ConversionRequest request_;  // of the running conversion
     // Destroyed conversion first, then the engine it reads.
     std::unique_ptr<PageEngine> engine_;
     std::unique_ptr<PageConversion> conversion_;
-    std::unique_ptr<PageBook> book_;  // the pages so far, when a CBZ is asked for
     bool stopRequested_ = false;
 };
 
-extern TForm1* Form1;
+extern TForm1* Form1;  // the main window, as the design names it (made in main.cpp)

@@ -1,8 +1,9 @@
 #include "Preferences.h"
 
-#include "platform/Exceptions.h"
+#include "documents/FileIO.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -32,17 +33,17 @@ TPagePreferences LoadPreferences() {
 }
 
 void SavePreferences(const TPagePreferences& p) {
+    // The INI lines QSettings reads back, written whole or not at all.
+    auto flag = [](bool on) { return QByteArray(on ? "true" : "false"); };
+    QByteArray text = "[page]\n";
+    text += "cbz=" + flag(p.WriteBook) + "\n";
+    text += "crisp=" + flag(p.Page.Crisp) + "\n";
+    text += "hyphenate=" + flag(p.Page.Hyphenate) + "\n";
+    text += "margin=" + QByteArray::number(p.Page.Margin) + "\n";
+    text += "palette=" + QByteArray::fromStdString(NameOf(p.Page.Palette)) + "\n";
+    text += "size=" + p.SizeName.toUtf8() + "\n";
+    text += "spacing=" + QByteArray::number(p.Page.Spacing) + "\n";
     const QString path = PreferencesPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSettings file(path, QSettings::IniFormat);
-    file.setValue("page/palette", QString::fromStdString(NameOf(p.Page.Palette)));
-    file.setValue("page/crisp", p.Page.Crisp);
-    file.setValue("page/margin", p.Page.Margin);
-    file.setValue("page/spacing", p.Page.Spacing);
-    file.setValue("page/hyphenate", p.Page.Hyphenate);
-    file.setValue("page/cbz", p.WriteBook);
-    file.setValue("page/size", p.SizeName);
-    file.sync();
-    if (file.status() != QSettings::NoError)
-        throw platform::Exception("Cannot write the preferences file " + path.toStdString());
+    app::WriteFileAtomically(path, text);
 }

@@ -19,5 +19,6 @@ extern TPagePreferences PagePreferences;
 QString PreferencesPath();
 // Missing or unreadable values keep their defaults.
 TPagePreferences LoadPreferences();
-// Raises an error naming the file when it cannot be written.
+// Raises an error naming the file when it cannot be written; the old file
+// is then as it was.
 void SavePreferences(const TPagePreferences& preferences);

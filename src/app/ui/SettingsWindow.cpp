@@ -2,9 +2,9 @@
 
 #include "Application.h"
 #include "ConfigFile.h"
-#include "MainWindow.h"
 #include "Preferences.h"
 #include "pages/ConversionSettings.h"
+#include "pages/PageOptions.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-TForm2* Form2 = nullptr;
+TForm2* Form2 = nullptr;  // set where the window is made
 
 namespace {
 
@@ -34,7 +34,12 @@ T* Place(T* widget, const QString& name, int left, int top, int width = 0, int h
 
 }  // namespace
 
-TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
+QString TForm2::DefaultConfigPath() {
+    return app::ChooseConfigPath(QCoreApplication::applicationDirPath(), app::UserConfigFolder());
+}
+
+TForm2::TForm2(const QString& configPath, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), configPath_(configPath) {
     setObjectName("Form2");
     setWindowTitle(tr("Настройки"));
     setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -46,7 +51,6 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixe
     QFont font("Tahoma");
     font.setPixelSize(11);
     setFont(font);
-    configPath_ = app::ChooseConfigPath(QCoreApplication::applicationDirPath(), app::UserConfigFolder());
 
     auto label = [this](const QString& text) { return new QLabel(text, this); };
     Label1 = Place(label(tr("Размер изображений: ")), "Label1", 16, 16);
@@ -97,12 +101,6 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixe
 
     // Closing the main window ends the program, whether this one is open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
-    if (Form1 != nullptr) {
-        connect(Form1, &TForm1::ConversionStarted, this, &TForm2::ShowConversionStarted);
-        connect(Form1, &TForm1::PageWritten, this,
-                [this](const QString&, int pages, int files) { ShowPagesWritten(pages, files); });
-        connect(Form1, &TForm1::ConversionEnded, this, &TForm2::ShowConversionEnded);
-    }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &TForm2::EscapePressed);
     connect(AdvGlowButton3, &QPushButton::clicked, this, app::Guarded(this, &TForm2::AdvGlowButton3Click));
@@ -171,12 +169,12 @@ void TForm2::BuildSecondPage() {
     connect(ComboBox1, &QComboBox::activated, this, &TForm2::ComboBox1Change);
 }
 
-void TForm2::AdvGlowButton4Click(bool checked) {
-    Panel1->setVisible(checked);
-    AdvGlowButton4->setText(checked ? tr("Основные") : tr("Дополнительно"));
+void TForm2::ShowSecondPage(bool shown) {
+    Panel1->setVisible(shown);
+    AdvGlowButton4->setText(shown ? tr("Основные") : tr("Дополнительно"));
 }
 
-void TForm2::ComboBox1Change(int index) {
+void TForm2::ChooseDeviceSize(int index) {
     const std::optional<DeviceSize> size = DeviceSizeNamed(ComboBox1->itemData(index).toString().toStdString());
     if (!size) return;
     RadioButton3->setChecked(true);
@@ -186,8 +184,7 @@ void TForm2::ComboBox1Change(int index) {
 
 // The device size shows as chosen only while the custom size still is that size.
 void TForm2::ShowPreferences() {
-    const TPagePreferences p = LoadPreferences();
-    PagePreferences = p;
+    const TPagePreferences p = ::LoadPreferences();
     ComboBox2->setCurrentIndex(int(p.Page.Palette));
     SpinBox1->setValue(p.Page.Margin);
     SpinBox2->setValue(p.Page.Spacing);
@@ -200,7 +197,7 @@ void TForm2::ShowPreferences() {
     ComboBox1->setCurrentIndex(same ? std::max(0, ComboBox1->findData(p.SizeName)) : 0);
 }
 
-void TForm2::ApplyPreferences() {
+void TForm2::ApplyPreferences(ConversionRequest& request) {
     TPagePreferences p;
     p.Page.Palette = PagePalette(std::clamp(ComboBox2->currentIndex(), 0, int(PaletteNames().size()) - 1));
     p.Page.Margin = SpinBox1->value();
@@ -212,8 +209,9 @@ void TForm2::ApplyPreferences() {
     if (size && RadioButton3->isChecked() && AdvSpinEdit1->value() == size->Width &&
         AdvSpinEdit2->value() == size->Height)
         p.SizeName = QString::fromStdString(size->Name);
-    PagePreferences = p;
     SavePreferences(p);
+    request.Options = p.Page;
+    request.WriteBook = p.WriteBook;
 }
 
 void TForm2::showEvent(QShowEvent* event) {
@@ -227,11 +225,17 @@ void TForm2::showEvent(QShowEvent* event) {
     app::RunHandler([this] { FormShow(); });
 }
 
+void TForm2::ShowSettings() {
+    show();
+    raise();
+    activateWindow();
+}
+
 QStringList TForm2::MemoLines() const { return Memo1->toPlainText().split('\n'); }
 
 void TForm2::SetMemoLines(const QStringList& lines) { Memo1->setPlainText(lines.join('\n')); }
 
-void TForm2::FormShow() {
+void TForm2::LoadConfig() {
     // Where the settings go depends on the installation: say so.
     AdvGlowButton2->setToolTip(tr("Saves the page size, series name and folder in %1").arg(ConfigPath()));
     struct ShowPreferencesAfter {  // after the size fields, also when config.ini cannot be read
@@ -252,7 +256,8 @@ void TForm2::FormShow() {
     AdvDirectoryEdit1->SetText(line(4));
 }
 
-void TForm2::AdvGlowButton2Click() {
+ConversionRequest TForm2::Apply() {
+    ConversionRequest request;
     QStringList lines{"[config]"};
     if (RadioButton1->isChecked()) {
         lines << "a"
@@ -277,27 +282,26 @@ void TForm2::AdvGlowButton2Click() {
     ConversionSettings.SeriesName = Edit1->text().toStdString();
     ConversionSettings.SaveFolder = AdvDirectoryEdit1->Text().toStdString();
     ConversionSettings.PageDelayMs = AdvSpinEdit3->value();
-    ApplyPreferences();
-}
-
-void TForm2::AdvGlowButton1Click() {
-    AdvGlowButton2Click();
-    Form1->ConvertPages();
-}
-
-void TForm2::AdvGlowButton3Click() {
-    if (Form1 != nullptr) Form1->StopConversion();
+    ApplyPreferences(request);
+    request.PageWidth = ConversionSettings.PageWidth;
+    request.PageHeight = ConversionSettings.PageHeight;
+    request.PageDelayMs = ConversionSettings.PageDelayMs;
+    request.SeriesName = ConversionSettings.SeriesName;
+    request.SaveFolder = ConversionSettings.SaveFolder;
+    request.FirstPageNumber = ConversionSettings.PageNumber;  // numbering goes on from the last conversion
+    return request;
 }
 
 void TForm2::EscapePressed() {
-    if (Form1 != nullptr && Form1->Converting())
-        Form1->StopConversion();
+    if (converting_)
+        emit StopRequested();
     else
         hide();
 }
 
 // While a conversion runs it is one document with one set of settings.
 void TForm2::SetConverting(bool on) {
+    converting_ = on;
     AdvGlowButton1->setEnabled(!on);
     AdvGlowButton2->setEnabled(!on);
     AdvGlowButton3->setEnabled(on);
