@@ -35,6 +35,8 @@ QString MessageOf(const std::exception& error) {
     return TextOf(Id::Unexpected, {error.what()});
 }
 
+QString BatchErrorLine(const std::exception& error) { return "pagelux: " + ErrorBoxText(MessageOf(error)); }
+
 void RunHandler(const std::function<void()>& handler) {
     try {
         handler();

@@ -43,4 +43,8 @@ QString TextOf(messages::Id id, std::vector<platform::TMessage> args = {});
 // a working program never shows) as an unexpected error.
 QString MessageOf(const std::exception& error);
 
+// The line batch mode writes to standard error for an error:
+// "pagelux: MESSAGE" (with the error box's full stop).
+QString BatchErrorLine(const std::exception& error);
+
 }  // namespace app

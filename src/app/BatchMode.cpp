@@ -341,7 +341,7 @@ int RunBatch(const BatchOptions& options) {
         PrintText(TextOf(Id::PagesWritten, {std::to_string(conversion.Written())}) + '\n');
         return 0;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "pagelux: %s\n", ErrorBoxText(MessageOf(error)).toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", BatchErrorLine(error).toLocal8Bit().constData());
         return 1;
     }
 }

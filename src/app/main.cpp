@@ -79,7 +79,7 @@ int WithoutWindows(int argc, char** argv, const app::CommandLine& line, const ap
         else
             app::PrintText(app::HelpText());
     } catch (const std::exception& failure) {
-        PrintError(app::MessageOf(failure));
+        PrintError(app::BatchErrorLine(failure), false);
         return 1;
     }
     return 0;

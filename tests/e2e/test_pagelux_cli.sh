@@ -71,6 +71,10 @@ row "language not known"         2 ''                          "invalid language
 row "language needs a value"     2 ''                          '--lang needs a value'            -- --lang
 row "Russian messages"           2 ''                          'неизвестный параметр --bogus'    -- --lang ru --bogus
 row "Russian help"               0 'Использование'             ''                                -- --help --lang ru
+row "Russian reason"             1 ''                          'Не удаётся открыть файл «missing.txt»\. [^A-Za-z]+$' -- --lang ru --convert missing.txt
+row "Russian page folder"        1 ''                          'в папку «.*/nowhere/deep»\. [^A-Za-z]+$' -- --lang ru --convert book.txt --folder nowhere/deep
+row "Russian refusal"            1 ''                          'Это изображение GIF, а не текст' -- --lang ru --convert picture.gif
+row "Russian size"               1 ''                          'Страницы размером 0 x 20 не создать' -- --lang ru --convert book.txt --size 0x20
 row "capital X"                  0 ' pages written$'          ''                                -- --convert book.txt --size 30X20 --series cap --folder pages
 row "spaces around"              0 ' pages written$'          ''                                -- --convert book.txt --size ' 31 x 21 ' --series spaced --folder pages
 row "lang after the file"        0 '^2 pages written$'         ''                                -- --convert book.txt --lang en --series lang --folder pages
@@ -79,6 +83,27 @@ row "-- before a file name"      0 'pages written$'            ''               
 check() { # name, condition
   if eval "$2"; then passed=$((passed + 1)); else echo "FAIL: $1"; failed=$((failed + 1)); fi
 }
+
+# English under a Russian locale: the system's reason in English too.
+env -u LANGUAGE -u LC_ALL LANG=ru_RU.UTF-8 QT_QPA_PLATFORM=offscreen "$pagelux" --lang en --convert missing.txt \
+  > out.txt 2> err.txt
+check "--lang en under a Russian locale" \
+  'grep -qx "pagelux: Cannot open file \"missing.txt\". No such file or directory." err.txt'
+
+# Standard output that cannot be written is an error, whatever prints there.
+for args in "--convert book.txt --series full --folder pages" "--help" "--version" "--size list"; do
+  env LANG=en_US.UTF-8 QT_QPA_PLATFORM=offscreen "$pagelux" $args > /dev/full 2> err.txt
+  rc=$?
+  check "'$args' > /dev/full: exit 1, saying why (exit $rc)" \
+    '[ $rc -eq 1 ] && grep -qx "pagelux: Cannot write to standard output. No space left on device." err.txt'
+done
+env LANG=en_US.UTF-8 QT_QPA_PLATFORM=offscreen "$pagelux" --lang ru --help > /dev/full 2> err.txt
+rc=$?
+check "a full standard output in Russian" '[ $rc -eq 1 ] && grep -q "Не удаётся писать в стандартный вывод" err.txt'
+env LANG=en_US.UTF-8 QT_QPA_PLATFORM=offscreen "$pagelux" --convert book.txt --series closed --folder pages >&- 2> err.txt
+rc=$?
+check "a closed standard output: exit 1" '[ $rc -eq 1 ] && grep -q "Cannot write to standard output" err.txt'
+
 check "30X20 pages are 30 x 20" '"$dump" pages/cap1600.gif | grep -q "^frame 30 20 "'
 check "spaced size pages are 31 x 21" '"$dump" pages/spaced1600.gif | grep -q "^frame 31 21 "'
 

@@ -6,9 +6,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <climits>
 
 namespace app {
@@ -34,9 +34,11 @@ void WriteConfigLines(const QString& path, const QStringList& lines) {
 }
 
 int StrToInt(const QString& text) {
-    static const QRegularExpression number("^[+-]?[0-9]+$");
-    bool ok = false;
-    const qlonglong value = number.match(text).hasMatch() ? text.toLongLong(&ok) : 0;
+    // Digits only after the sign: toLongLong alone would take white space too.
+    const qsizetype digits = text.startsWith('+') || text.startsWith('-') ? 1 : 0;
+    bool ok = text.size() > digits &&
+              std::all_of(text.begin() + digits, text.end(), [](QChar c) { return c >= '0' && c <= '9'; });
+    const qlonglong value = ok ? text.toLongLong(&ok) : 0;
     if (!ok || value < INT_MIN || value > INT_MAX)
         throw messages::Error<platform::EConvertError>(messages::Id::NotAnInteger, {text.toStdString()});
     return int(value);
