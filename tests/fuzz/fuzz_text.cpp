@@ -9,6 +9,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = app::DecodePlainText(bytes);
     FUZZ_CHECK(!text.contains(QChar('\r')));
     FUZZ_CHECK(app::EncodeFileName(app::DecodeFileName(bytes)) == bytes);
-    app::EncodeCodePage(text, "CP1251");
     return 0;
 }

@@ -435,41 +435,6 @@ private slots:
 
     // ---- files that are not documents ---------------------------------------------------
 
-    void fileKinds_data() {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("readable");
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("utf-8 text") << QByteArray("Привет, мир\n") << true << "";
-        QTest::newRow("windows-1251 text") << QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2\r\n") << true << "";
-        QTest::newRow("utf-16 with its mark") << QByteArray("\xFF\xFEh\x00i\x00", 6) << true << "";
-        QTest::newRow("empty") << QByteArray() << true << "";
-        QTest::newRow("starts like BMP") << QByteArray("BMW and Audi\n") << true << "";
-        QTest::newRow("rtf") << QByteArray("{\\rtf1 x}") << true << "an RTF document";
-        QTest::newRow("gif87a") << QByteArray("GIF87a\x01\x00\x01\x00", 10) << false << "a GIF image";
-        QTest::newRow("gif89a") << QByteArray("GIF89a") << false << "a GIF image";
-        QTest::newRow("png") << QByteArray("\x89PNG\r\n\x1A\n\0\0", 10) << false << "a PNG image";
-        QTest::newRow("jpeg") << QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF", 10) << false << "a JPEG image";
-        QTest::newRow("bmp") << QByteArray("BM\x36\0\0\0\0\0\0\0\x36\0", 12) << false << "a BMP image";
-        QTest::newRow("pdf") << QByteArray("%PDF-1.7\n") << false << "a PDF document";
-        QTest::newRow("zip") << QByteArray("PK\x03\x04\x14\0", 6) << false << "a ZIP archive";
-        QTest::newRow("elf") << QByteArray(
-                                    "\x7F"
-                                    "ELF\x02\x01",
-                                    6)
-                             << false << "a program";
-        QTest::newRow("nul bytes") << QByteArray("text\0more", 9) << false << "binary data";
-        QTest::newRow("control bytes") << QByteArray("\x01\x02\x03\x04\x05 abc", 9) << false << "binary data";
-    }
-
-    void fileKinds() {
-        QFETCH(QByteArray, bytes);
-        QFETCH(bool, readable);
-        QFETCH(QString, kind);
-        const app::ContentKind found = app::ContentKindOf(bytes, "file");
-        QCOMPARE(found.readable, readable);
-        QCOMPARE(found.kind, kind);
-    }
-
     void refusedFilesLeaveTheEditorAlone_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("open") << "open";

@@ -50,10 +50,6 @@ QString DecodeCodePage(const QByteArray& bytes, const char* codePage) {
     return QString::fromUtf8(Convert(bytes, "UTF-8", codePage));
 }
 
-QByteArray EncodeCodePage(const QString& text, const char* codePage) {
-    return Convert(text.toUtf8(), codePage, "UTF-8");
-}
-
 namespace {
 
 // Bytes at the end that begin a UTF-8 sequence but stop before it is whole

@@ -15,8 +15,6 @@ QString DecodePlainText(const QByteArray& bytes);
 
 // Bytes of an 8-bit code page (such as "CP1251") through iconv.
 QString DecodeCodePage(const QByteArray& bytes, const char* codePage);
-// The reverse, for the tests that make texts in each code page.
-QByteArray EncodeCodePage(const QString& text, const char* codePage);
 
 // Valid UTF-8, also when cut inside its last character (which then reads as
 // U+FFFD); nothing for anything else.

@@ -1,7 +1,7 @@
 // The book readers (FB2, EPUB, HTML, Markdown), the Cyrillic code pages and
-// the RTF lists, pictures and page breaks, through LoadDocument and the
-// main window's Open, drop and Reopen with encoding.
-#include "WindowFixture.h"
+// the RTF lists, pictures and page breaks, through LoadDocument: no window.
+#include "BookChecks.h"
+#include "CodePages.h"
 #include "documents/DocumentImages.h"
 #include "documents/Documents.h"
 #include "documents/Encodings.h"
@@ -9,41 +9,21 @@
 #include "documents/FileKind.h"
 #include "documents/RtfReader.h"
 #include "documents/TextDecoding.h"
-#include "platform/Exceptions.h"
 
 #include <QBuffer>
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
 
 namespace {
 
+using namespace test_documents;
+
 QString Fixture(const QString& name) { return QStringLiteral(PAGELUX_FIXTURES "/") + name; }
-
-struct Image {
-    QString name;
-    QSizeF natural, shown;
-};
-
-std::vector<Image> ImagesOf(const QTextDocument& document) {
-    std::vector<Image> images;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (!format.isImageFormat()) continue;
-            const QTextImageFormat image = format.toImageFormat();
-            // Only a picture the document holds counts: nothing may be fetched later.
-            if (document.resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>().isNull()) continue;
-            images.push_back({image.name(),
-                              QSizeF(image.doubleProperty(app::kNaturalWidthProperty),
-                                     image.doubleProperty(app::kNaturalHeightProperty)),
-                              QSizeF(image.width(), image.height())});
-        }
-    return images;
-}
 
 QList<QSizeF> NaturalSizes(const QTextDocument& document) {
     QList<QSizeF> sizes;
@@ -76,39 +56,19 @@ qreal DrawnSize(const QTextDocument& document, const QString& text) {
     return FormatAt(document, text).font().pointSizeF();
 }
 
-QString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return QString();
-    file.write(bytes);
-    return path;
-}
-
 QString Load(const QString& path, const QString& encoding = QString()) {
     QTextDocument document;
     app::LoadDocument(document, path, encoding);
     return document.toPlainText();
 }
 
-const char* const kFb2Text =
-    "Иван Петров, Второй\nКнига проб\nЭпиграф книги.\nМудрец\nГлава 1\nНачало\n"
-    "Первый курсив и жирный абзац.\n\nВторой абзац1.\n\uFFFC\nСтих\nСтрока раз,\nстрока два.\nПоэт\n"
-    "Часть 1.1\nВложенный текст.\nГлава 2\nПодзаголовок\nЗелёная \uFFFC картинка и пропущенная  гифка.\n"
-    "Цитата.\n1\nСноска.";
-
 }  // namespace
 
 class BookTests : public QObject {
     Q_OBJECT
-    WindowFixture f;
+    QTemporaryDir dir;
 
 private slots:
-    void init() {
-        f.errors.clear();
-        f.Create();
-    }
-    void cleanup() { f.Destroy(); }
-
     void fileKinds_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
@@ -140,6 +100,42 @@ private slots:
 
     // ---- code pages ---------------------------------------------------------------
 
+    // What would be read as plain text: text, or a kind that is refused.
+    void contentKinds_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("utf-8 text") << QByteArray("Привет, мир\n") << true << "";
+        QTest::newRow("windows-1251 text") << QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2\r\n") << true << "";
+        QTest::newRow("utf-16 with its mark") << QByteArray("\xFF\xFEh\x00i\x00", 6) << true << "";
+        QTest::newRow("empty") << QByteArray() << true << "";
+        QTest::newRow("starts like BMP") << QByteArray("BMW and Audi\n") << true << "";
+        QTest::newRow("rtf") << QByteArray("{\\rtf1 x}") << true << "an RTF document";
+        QTest::newRow("gif87a") << QByteArray("GIF87a\x01\x00\x01\x00", 10) << false << "a GIF image";
+        QTest::newRow("gif89a") << QByteArray("GIF89a") << false << "a GIF image";
+        QTest::newRow("png") << QByteArray("\x89PNG\r\n\x1A\n\0\0", 10) << false << "a PNG image";
+        QTest::newRow("jpeg") << QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF", 10) << false << "a JPEG image";
+        QTest::newRow("bmp") << QByteArray("BM\x36\0\0\0\0\0\0\0\x36\0", 12) << false << "a BMP image";
+        QTest::newRow("pdf") << QByteArray("%PDF-1.7\n") << false << "a PDF document";
+        QTest::newRow("zip") << QByteArray("PK\x03\x04\x14\0", 6) << false << "a ZIP archive";
+        QTest::newRow("elf") << QByteArray(
+                                    "\x7F"
+                                    "ELF\x02\x01",
+                                    6)
+                             << false << "a program";
+        QTest::newRow("nul bytes") << QByteArray("text\0more", 9) << false << "binary data";
+        QTest::newRow("control bytes") << QByteArray("\x01\x02\x03\x04\x05 abc", 9) << false << "binary data";
+    }
+
+    void contentKinds() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, readable);
+        QFETCH(QString, kind);
+        const app::ContentKind found = app::ContentKindOf(bytes, "file");
+        QCOMPARE(found.readable, readable);
+        QCOMPARE(found.kind, kind);
+    }
+
     void codePageGuess_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("codePage");
@@ -154,7 +150,7 @@ private slots:
     void codePageGuess() {
         QFETCH(QString, text);
         QFETCH(QByteArray, codePage);
-        const QByteArray bytes = app::EncodeCodePage(text, codePage.constData());
+        const QByteArray bytes = EncodeCodePage(text, codePage.constData());
         QCOMPARE(QByteArray(app::GuessCyrillicCodePage(bytes)), codePage);
         QCOMPARE(app::DecodePlainText(bytes), text);
     }
@@ -162,7 +158,7 @@ private slots:
     void threeCodePagesGiveOneText() {
         const QString book = QString::fromUtf8(app::ReadFileBytes(Fixture("text/russian.txt")));
         for (const char* page : {"CP1251", "KOI8-R", "CP866"}) {
-            const QString path = Write(f.dir, QString("book-%1.txt").arg(page), app::EncodeCodePage(book, page));
+            const QString path = Write(dir, QString("book-%1.txt").arg(page), EncodeCodePage(book, page));
             QCOMPARE(Load(path), book);
         }
     }
@@ -184,12 +180,12 @@ private slots:
         // Capitals only: the statistics take KOI8-R capitals for windows-1251
         // small letters, which is what the choice is for.
         const QString text = QString::fromUtf8("ГЛАВА ПЕРВАЯ\nЁЖ");
-        const QString path = Write(f.dir, "caps.txt", app::EncodeCodePage(text, iconv.constData()));
+        const QString path = Write(dir, "caps.txt", EncodeCodePage(text, iconv.constData()));
         QCOMPARE(Load(path, encoding), text);
     }
 
     void unknownEncodingIsRefused() {
-        const QString path = Write(f.dir, "a.txt", "abc");
+        const QString path = Write(dir, "a.txt", "abc");
         try {
             Load(path, "latin-9000");
             QFAIL("no error");
@@ -307,7 +303,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
-        const QString path = Write(f.dir, name, bytes);
+        const QString path = Write(dir, name, bytes);
         QTextDocument document;
         document.setPlainText("kept");
         try {
@@ -353,7 +349,7 @@ private slots:
         QFETCH(QStringList, pageStarts);
         QTextDocument d;
         d.setDefaultFont(QFont("DejaVu Sans", 12));
-        app::LoadDocument(d, Write(f.dir, name, bytes));
+        app::LoadDocument(d, Write(dir, name, bytes));
         QCOMPARE(d.toPlainText(), text);
         QCOMPARE(PageStarts(d), pageStarts);
         const QString heading = text.section('\n', 0, 0);
@@ -364,17 +360,17 @@ private slots:
     }
 
     void localPicturesOnly() {
-        Write(f.dir, "red.png", RedPng());
-        Write(f.dir, "fake.png", "not a picture");
+        Write(dir, "red.png", RedPng());
+        Write(dir, "fake.png", "not a picture");
         const QString html =
-            Write(f.dir, "p.html",
+            Write(dir, "p.html",
                   "<html><body><p>a<img src='red.png'>b<img src='fake.png'>c<img src='/dev/zero'>"
                   "d<img src='http://example.invalid/x.png'>e<img src='nothere.png'></p></body></html>");
         QTextDocument d;
         app::LoadDocument(d, html);
         QCOMPARE(d.toPlainText(), QString("a\uFFFCbcde"));
         QCOMPARE(NaturalSizes(d), QList<QSizeF>({QSizeF(30, 20)}));
-        const QString md = Write(f.dir, "p.md", "![r](red.png) ![z](/dev/zero) ![f](fake.png)\n");
+        const QString md = Write(dir, "p.md", "![r](red.png) ![z](/dev/zero) ![f](fake.png)\n");
         QTextDocument m;
         app::LoadDocument(m, md);
         QCOMPARE(NaturalSizes(m), QList<QSizeF>({QSizeF(30, 20)}));
@@ -394,11 +390,11 @@ private slots:
         QFETCH(QString, format);
         const QString pandoc = QStandardPaths::findExecutable("pandoc");
         if (pandoc.isEmpty()) QSKIP("pandoc is not installed here");
-        const QString source = Write(f.dir, "source.md",
+        const QString source = Write(dir, "source.md",
                                      "---\ntitle: Pandoc Book\n---\n\n# First Chapter\n\nSome *emphasis* and "
                                      "**strong** words.\n\n# Second Chapter\n\nThe end of the book.\n");
         const QStringList options = format.split(' ');
-        const QString book = f.dir.filePath("book." + options.front());
+        const QString book = dir.filePath("book." + options.front());
         QProcess process;
         process.start(pandoc, QStringList({"--standalone", "-o", book, source, "-t"}) + options);
         QVERIFY(process.waitForFinished(60000));
@@ -457,7 +453,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, pageStarts);
         QTextDocument d;
-        app::LoadDocument(d, Write(f.dir, "b.rtf", rtf));
+        app::LoadDocument(d, Write(dir, "b.rtf", rtf));
         QCOMPARE(d.toPlainText(), text);
         QCOMPARE(PageStarts(d), pageStarts);
         QVERIFY(ImagesOf(d).empty());
@@ -492,41 +488,6 @@ private slots:
         QTextDocument d;
         app::ReadRtf(rtf, d);
         QCOMPARE(d.toPlainText(), text);
-    }
-
-    // ---- the window ---------------------------------------------------------------
-
-    void openDropAndReopen() {
-        Form1->RunOpenDialog = [] { return Fixture("books/book.fb2"); };
-        Form1->AdvGlowButton8->click();
-        QCOMPARE(Form1->RichEdit1->toPlainText(), QString::fromUtf8(kFb2Text));
-
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(Fixture("books/book.epub"))});
-        QWidget* target = Form1->RichEdit1->viewport();
-        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &drop);
-        QVERIFY(Form1->RichEdit1->toPlainText().startsWith("Chapter One\nFirst emphasis"));
-        // The wide picture is narrowed to the editor.
-        QVERIFY(ImagesOf(*Form1->RichEdit1->document()).at(1).shown.width() < Form1->RichEdit1->viewport()->width());
-
-        const QString caps = QString::fromUtf8("ГЛАВА ПЕРВАЯ");
-        Form1->RunOpenDialog = [&] { return Write(f.dir, "caps.txt", app::EncodeCodePage(caps, "KOI8-R")); };
-        Form1->AdvGlowButton8->click();
-        QVERIFY(Form1->RichEdit1->toPlainText() != caps);  // capitals alone fool the statistics
-        QVERIFY(Form1->EncodingMenu->isEnabled());
-        Form1->EncodingMenu->findChild<QAction*>("ReopenAs-koi8-r")->trigger();
-        QCOMPARE(Form1->RichEdit1->toPlainText(), caps);
-        QVERIFY(f.errors.isEmpty());
-
-        Form1->RunOpenDialog = [&] { return Write(f.dir, "bad.fb2", "<FictionBook><body>"); };
-        Form1->AdvGlowButton8->click();
-        QCOMPARE(f.errors.size(), 1);
-        QVERIFY(f.errors.front().contains("bad.fb2\": not an FB2 book"));
-        QCOMPARE(Form1->RichEdit1->toPlainText(), caps);
     }
 
 private:
