@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds, and runs every
 # test: the normal build, then the whole suite again under AddressSanitizer
-# and UBSan (leak checks on), then each fuzz target briefly
+# and UBSan (leak checks on), then the tests that reach the worker threads
+# and the split encoder under ThreadSanitizer, then each fuzz target briefly
 # (PAGELUX_FUZZ_SECONDS, default 5).
 set -euo pipefail
 PAGELUX_ROOT=$(cd "$(dirname "$0")" && pwd)
@@ -16,5 +17,14 @@ pagelux_build "$PAGELUX_ROOT/build"
 
 pagelux_build "$PAGELUX_ROOT/build-sanitize" -DPAGELUX_SANITIZE=ON -DPAGELUX_BENCH=OFF
 (cd "$PAGELUX_ROOT/build-sanitize" && ctest --output-on-failure -j"$jobs")
+
+# ThreadSanitizer: the GIF library's tests (the worker pool, the frame split
+# across threads) and the encoder's fuzz corpus; the library alone, without
+# Qt, so the build stays small.
+pagelux_build_targets "$PAGELUX_ROOT/build-tsan" "unit_tests fuzz_encoder" -DPAGELUX_SANITIZE_THREAD=ON \
+  -DPAGELUX_APP=OFF -DPAGELUX_BENCH=OFF
+TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$PAGELUX_ROOT/build-tsan/tests/unit_tests" --gtest_brief=1
+TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$PAGELUX_ROOT/build-tsan/tests/fuzz/fuzz_encoder" \
+  "$PAGELUX_ROOT/tests/fuzz/corpus/encoder"
 
 "$PAGELUX_ROOT/fuzz.sh" "${PAGELUX_FUZZ_SECONDS:-5}"

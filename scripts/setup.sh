@@ -39,3 +39,12 @@ pagelux_build() {
   cmake -S "$PAGELUX_ROOT" -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j"$(nproc)"
 }
+
+# pagelux_build_targets DIR "TARGET..." [CMAKE ARGS...]: only those targets.
+pagelux_build_targets() {
+  local dir=$1 targets=$2
+  shift 2
+  cmake -S "$PAGELUX_ROOT" -B "$dir" "$@" >/dev/null
+  # shellcheck disable=SC2086
+  cmake --build "$dir" -j"$(nproc)" --target $targets
+}
