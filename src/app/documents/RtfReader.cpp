@@ -10,9 +10,13 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -501,11 +505,194 @@ private:
 
     void StartDestination(Destination d) { Current().destination = d; }
 
+    // What a control word sees: the group's state, and its parameter.
+    struct Control {
+        State& s;
+        bool on;  // no parameter, or one other than 0: a switch turned on
+        bool hasParam;
+        int param;
+    };
+    using Apply = void (*)(Reader&, Control&);
+
+    // The destinations that read control words alike.
+    enum class Reads { Shape, ListTable, ListOverrides, Picture, FontTable, ColorTable, Text, Count };
+    static Reads ReadsOf(Destination d) {
+        switch (d) {
+            case Destination::Background:
+            case Destination::Skip:
+            case Destination::ShapeName:
+            case Destination::ShapeValue: return Reads::Shape;
+            case Destination::ListTable: return Reads::ListTable;
+            case Destination::ListOverrides: return Reads::ListOverrides;
+            case Destination::Picture: return Reads::Picture;
+            case Destination::FontTable: return Reads::FontTable;
+            case Destination::ColorTable: return Reads::ColorTable;
+            case Destination::Text: break;
+        }
+        return Reads::Text;
+    }
+
+    // The control words each kind of destination knows, keyed by word; one
+    // a destination does not list is passed over there. \ul and its kinds
+    // (\uld, \ulw, ...) are the text's prefix rule in Word.
+    using WordTable = std::array<std::unordered_map<std::string_view, Apply>, size_t(Reads::Count)>;
+    static const WordTable& Words() {
+        static const WordTable table = [] {
+            struct Row {
+                Reads where;
+                std::string_view word;
+                Apply apply;
+            };
+            const Row rows[] = {
+                // Shapes and skipped groups: a shape's name and value are read
+                // for the background colour; binary data is stepped over.
+                {Reads::Shape, "sn",
+                 [](Reader& r, Control& c) {
+                     if (c.s.destination == Destination::Skip) return;
+                     r.shapeText_.clear();
+                     c.s.destination = Destination::ShapeName;
+                 }},
+                {Reads::Shape, "sv",
+                 [](Reader& r, Control& c) {
+                     if (c.s.destination == Destination::Skip) return;
+                     r.shapeText_.clear();
+                     c.s.destination = Destination::ShapeValue;
+                 }},
+                {Reads::Shape, "bin", [](Reader& r, Control& c) { r.Binary(c.hasParam ? c.param : 0); }},
+                // \listtable: the levels of each list.
+                {Reads::ListTable, "list", [](Reader& r, Control&) { r.listLevels_.clear(); }},
+                {Reads::ListTable, "listlevel",
+                 [](Reader& r, Control&) {
+                     if (r.listLevels_.size() < 9) r.listLevels_.push_back(ListLevel{});
+                 }},
+                {Reads::ListTable, "levelnfc",
+                 [](Reader& r, Control& c) {
+                     if (!r.listLevels_.empty()) r.listLevels_.back().format = c.param;
+                 }},
+                {Reads::ListTable, "levelnfcn",
+                 [](Reader& r, Control& c) {
+                     if (!r.listLevels_.empty()) r.listLevels_.back().format = c.param;
+                 }},
+                {Reads::ListTable, "levelstartat",
+                 [](Reader& r, Control& c) {
+                     if (!r.listLevels_.empty()) r.listLevels_.back().start = std::max(c.param, 0);
+                 }},
+                {Reads::ListTable, "listid", [](Reader& r, Control& c) { r.lists_[c.param] = r.listLevels_; }},
+                // \listoverridetable: which list each \ls number means.
+                {Reads::ListOverrides, "listid", [](Reader& r, Control& c) { r.overrideList_ = c.param; }},
+                {Reads::ListOverrides, "ls", [](Reader& r, Control& c) { r.listOfStyle_[c.param] = r.overrideList_; }},
+                // \pict: a PNG or JPEG at its goal size, scaled.
+                {Reads::Picture, "pngblip", [](Reader& r, Control&) { r.picture_.shown = true; }},
+                {Reads::Picture, "jpegblip", [](Reader& r, Control&) { r.picture_.shown = true; }},
+                {Reads::Picture, "picwgoal", [](Reader& r, Control& c) { r.picture_.goalWidth = c.param; }},
+                {Reads::Picture, "pichgoal", [](Reader& r, Control& c) { r.picture_.goalHeight = c.param; }},
+                {Reads::Picture, "picscalex",
+                 [](Reader& r, Control& c) {
+                     if (c.param > 0) r.picture_.scaleX = std::min(c.param, 1000);
+                 }},
+                {Reads::Picture, "picscaley",
+                 [](Reader& r, Control& c) {
+                     if (c.param > 0) r.picture_.scaleY = std::min(c.param, 1000);
+                 }},
+                {Reads::Picture, "bin", [](Reader& r, Control& c) { r.BinaryPicture(c.hasParam ? c.param : 0); }},
+                // \fonttbl: each font's name and code page.
+                {Reads::FontTable, "f",
+                 [](Reader& r, Control& c) {
+                     if (r.fontPending_) r.EndFontEntry();
+                     r.fontNumber_ = c.param;
+                     r.fontPending_ = true;
+                 }},
+                {Reads::FontTable, "fcharset",
+                 [](Reader& r, Control& c) {
+                     r.fonts_[r.fontNumber_].codePage = CodePageOfCharset(c.param);
+                     r.fonts_[r.fontNumber_].symbol = c.param == 2;
+                 }},
+                {Reads::FontTable, "cpg", [](Reader& r, Control& c) { r.fonts_[r.fontNumber_].codePage = c.param; }},
+                // \colortbl: the components of the colour being read.
+                {Reads::ColorTable, "red",
+                 [](Reader& r, Control& c) { r.color_.setRed(std::clamp(c.param, 0, 255)), r.colorPending_ = true; }},
+                {Reads::ColorTable, "green",
+                 [](Reader& r, Control& c) { r.color_.setGreen(std::clamp(c.param, 0, 255)), r.colorPending_ = true; }},
+                {Reads::ColorTable, "blue",
+                 [](Reader& r, Control& c) { r.color_.setBlue(std::clamp(c.param, 0, 255)), r.colorPending_ = true; }},
+                // The text: paragraphs and breaks, characters, the code page,
+                // and the character and paragraph formats.
+                {Reads::Text, "par", [](Reader& r, Control&) { r.Paragraph(); }},
+                {Reads::Text, "row", [](Reader& r, Control&) { r.Paragraph(); }},
+                {Reads::Text, "page", [](Reader& r, Control&) { r.PageBreak(); }},
+                {Reads::Text, "sect", [](Reader& r, Control&) { r.PageBreak(); }},
+                {Reads::Text, "pagebb", [](Reader&, Control& c) { c.s.pageBreakBefore = c.on; }},
+                {Reads::Text, "ls", [](Reader&, Control& c) { c.s.listStyle = std::max(c.param, 0); }},
+                {Reads::Text, "ilvl", [](Reader&, Control& c) { c.s.listLevel = c.param; }},
+                {Reads::Text, "line", [](Reader& r, Control&) { r.Text(QString(QChar::LineSeparator)); }},
+                {Reads::Text, "tab", [](Reader& r, Control&) { r.Text("\t"); }},
+                {Reads::Text, "cell", [](Reader& r, Control&) { r.Text("\t"); }},
+                {Reads::Text, "emdash", [](Reader& r, Control&) { r.Text(QString(QChar(0x2014))); }},
+                {Reads::Text, "endash", [](Reader& r, Control&) { r.Text(QString(QChar(0x2013))); }},
+                {Reads::Text, "bullet", [](Reader& r, Control&) { r.Text(QString(QChar(0x2022))); }},
+                {Reads::Text, "lquote", [](Reader& r, Control&) { r.Text(QString(QChar(0x2018))); }},
+                {Reads::Text, "rquote", [](Reader& r, Control&) { r.Text(QString(QChar(0x2019))); }},
+                {Reads::Text, "ldblquote", [](Reader& r, Control&) { r.Text(QString(QChar(0x201C))); }},
+                {Reads::Text, "rdblquote", [](Reader& r, Control&) { r.Text(QString(QChar(0x201D))); }},
+                {Reads::Text, "u",
+                 [](Reader& r, Control& c) {
+                     if (!c.hasParam) return;
+                     int code = c.param;
+                     if (code < 0) code += 65536;
+                     if (code >= 0 && code <= 0xFFFF) r.Text(QString(QChar(char16_t(code))));
+                     r.skipPending_ = c.s.unicodeSkip;
+                 }},
+                {Reads::Text, "uc", [](Reader&, Control& c) { c.s.unicodeSkip = std::clamp(c.param, 0, 16); }},
+                {Reads::Text, "ansicpg", [](Reader& r, Control& c) { r.ansiCodePage_ = c.param > 0 ? c.param : 1252; }},
+                {Reads::Text, "mac", [](Reader& r, Control&) { r.ansiCodePage_ = 10000; }},
+                {Reads::Text, "pc", [](Reader& r, Control&) { r.ansiCodePage_ = 437; }},
+                {Reads::Text, "pca", [](Reader& r, Control&) { r.ansiCodePage_ = 850; }},
+                {Reads::Text, "deff",
+                 [](Reader& r, Control& c) {
+                     r.defaultFont_ = c.param;
+                     if (c.s.font < 0) c.s.font = c.param;
+                 }},
+                {Reads::Text, "bin", [](Reader& r, Control& c) { r.Binary(c.hasParam ? c.param : 0); }},
+                {Reads::Text, "plain",
+                 [](Reader& r, Control& c) {
+                     c.s.font = r.defaultFont_;
+                     c.s.halfPoints = 24;
+                     c.s.bold = c.s.italic = c.s.underline = c.s.strike = false;
+                     c.s.foreground = c.s.background = 0;
+                 }},
+                {Reads::Text, "pard",
+                 [](Reader&, Control& c) {
+                     c.s.alignment = Qt::AlignLeft | Qt::AlignAbsolute;
+                     c.s.pageBreakBefore = false;
+                     c.s.listStyle = c.s.listLevel = 0;
+                 }},
+                {Reads::Text, "ql", [](Reader&, Control& c) { c.s.alignment = Qt::AlignLeft | Qt::AlignAbsolute; }},
+                {Reads::Text, "qc", [](Reader&, Control& c) { c.s.alignment = Qt::AlignHCenter; }},
+                {Reads::Text, "qr", [](Reader&, Control& c) { c.s.alignment = Qt::AlignRight | Qt::AlignAbsolute; }},
+                {Reads::Text, "qj", [](Reader&, Control& c) { c.s.alignment = Qt::AlignJustify; }},
+                {Reads::Text, "f", [](Reader&, Control& c) { c.s.font = c.param; }},
+                {Reads::Text, "fs", [](Reader&, Control& c) { c.s.halfPoints = c.hasParam && c.param > 0 ? c.param : 24; }},
+                {Reads::Text, "b", [](Reader&, Control& c) { c.s.bold = c.on; }},
+                {Reads::Text, "i", [](Reader&, Control& c) { c.s.italic = c.on; }},
+                {Reads::Text, "strike", [](Reader&, Control& c) { c.s.strike = c.on; }},
+                {Reads::Text, "striked", [](Reader&, Control& c) { c.s.strike = c.on; }},
+                {Reads::Text, "ulnone", [](Reader&, Control& c) { c.s.underline = false; }},
+                {Reads::Text, "ulc", [](Reader&, Control&) {}},  // the underline's colour, not an underline
+                {Reads::Text, "cf", [](Reader&, Control& c) { c.s.foreground = c.param; }},
+                {Reads::Text, "cb", [](Reader&, Control& c) { c.s.background = c.param; }},
+                {Reads::Text, "highlight", [](Reader&, Control& c) { c.s.background = c.param; }},
+                {Reads::Text, "chcbpat", [](Reader&, Control& c) { c.s.background = c.param; }},
+            };
+            WordTable t;
+            for (const Row& row : rows) t[size_t(row.where)].emplace(row.word, row.apply);
+            return t;
+        }();
+        return table;
+    }
+
     void Word(const std::string& word, bool hasParam, int param) {
         State& s = Current();
-        const bool on = !hasParam || param != 0;
-        const bool starred = starDestination_;
-        starDestination_ = false;
+        const bool starred = std::exchange(starDestination_, false);
         if (auto it = KnownDestinations().find(word); it != KnownDestinations().end()) {
             FlushBytes();
             StartDestination(it->second);
@@ -517,161 +704,13 @@ private:
             s.destination = Destination::Skip;
             return;
         }
-        if (s.destination == Destination::Background || s.destination == Destination::Skip ||
-            s.destination == Destination::ShapeName || s.destination == Destination::ShapeValue) {
-            if (word == "sn" && s.destination != Destination::Skip) {
-                shapeText_.clear();
-                s.destination = Destination::ShapeName;
-            } else if (word == "sv" && s.destination != Destination::Skip) {
-                shapeText_.clear();
-                s.destination = Destination::ShapeValue;
-            } else if (word == "bin") {
-                Binary(hasParam ? param : 0);
-            }
-            return;
-        }
-        if (s.destination == Destination::ListTable) {
-            if (word == "list")
-                listLevels_.clear();
-            else if (word == "listlevel" && listLevels_.size() < 9)
-                listLevels_.push_back(ListLevel{});
-            else if ((word == "levelnfc" || word == "levelnfcn") && !listLevels_.empty())
-                listLevels_.back().format = param;
-            else if (word == "levelstartat" && !listLevels_.empty())
-                listLevels_.back().start = std::max(param, 0);
-            else if (word == "listid")
-                lists_[param] = listLevels_;
-            return;
-        }
-        if (s.destination == Destination::ListOverrides) {
-            if (word == "listid")
-                overrideList_ = param;
-            else if (word == "ls")
-                listOfStyle_[param] = overrideList_;
-            return;
-        }
-        if (s.destination == Destination::Picture) {
-            if (word == "pngblip" || word == "jpegblip")
-                picture_.shown = true;
-            else if (word == "picwgoal")
-                picture_.goalWidth = param;
-            else if (word == "pichgoal")
-                picture_.goalHeight = param;
-            else if (word == "picscalex" && param > 0)
-                picture_.scaleX = std::min(param, 1000);
-            else if (word == "picscaley" && param > 0)
-                picture_.scaleY = std::min(param, 1000);
-            else if (word == "bin")
-                BinaryPicture(hasParam ? param : 0);
-            return;
-        }
-        if (s.destination == Destination::FontTable) {
-            if (word == "f") {
-                if (fontPending_) EndFontEntry();
-                fontNumber_ = param;
-                fontPending_ = true;
-            } else if (word == "fcharset") {
-                fonts_[fontNumber_].codePage = CodePageOfCharset(param);
-                fonts_[fontNumber_].symbol = param == 2;
-            } else if (word == "cpg") {
-                fonts_[fontNumber_].codePage = param;
-            }
-            return;
-        }
-        if (s.destination == Destination::ColorTable) {
-            const int v = std::clamp(param, 0, 255);
-            if (word == "red")
-                color_.setRed(v), colorPending_ = true;
-            else if (word == "green")
-                color_.setGreen(v), colorPending_ = true;
-            else if (word == "blue")
-                color_.setBlue(v), colorPending_ = true;
-            return;
-        }
-
-        FlushBytes();
-        if (word == "par" || word == "row")
-            Paragraph();
-        else if (word == "page" || word == "sect")
-            PageBreak();
-        else if (word == "pagebb")
-            s.pageBreakBefore = on;
-        else if (word == "ls")
-            s.listStyle = std::max(param, 0);
-        else if (word == "ilvl")
-            s.listLevel = param;
-        else if (word == "line")
-            Text(QString(QChar::LineSeparator));
-        else if (word == "tab" || word == "cell")
-            Text("\t");
-        else if (word == "emdash")
-            Text(QString(QChar(0x2014)));
-        else if (word == "endash")
-            Text(QString(QChar(0x2013)));
-        else if (word == "bullet")
-            Text(QString(QChar(0x2022)));
-        else if (word == "lquote")
-            Text(QString(QChar(0x2018)));
-        else if (word == "rquote")
-            Text(QString(QChar(0x2019)));
-        else if (word == "ldblquote")
-            Text(QString(QChar(0x201C)));
-        else if (word == "rdblquote")
-            Text(QString(QChar(0x201D)));
-        else if (word == "u" && hasParam) {
-            int code = param;
-            if (code < 0) code += 65536;
-            if (code >= 0 && code <= 0xFFFF) Text(QString(QChar(char16_t(code))));
-            skipPending_ = s.unicodeSkip;
-        } else if (word == "uc")
-            s.unicodeSkip = std::clamp(param, 0, 16);
-        else if (word == "ansicpg")
-            ansiCodePage_ = param > 0 ? param : 1252;
-        else if (word == "mac")
-            ansiCodePage_ = 10000;
-        else if (word == "pc")
-            ansiCodePage_ = 437;
-        else if (word == "pca")
-            ansiCodePage_ = 850;
-        else if (word == "deff")
-            defaultFont_ = param, s.font = s.font < 0 ? param : s.font;
-        else if (word == "bin")
-            Binary(hasParam ? param : 0);
-        else if (word == "plain") {
-            s.font = defaultFont_;
-            s.halfPoints = 24;
-            s.bold = s.italic = s.underline = s.strike = false;
-            s.foreground = s.background = 0;
-        } else if (word == "pard") {
-            s.alignment = Qt::AlignLeft | Qt::AlignAbsolute;
-            s.pageBreakBefore = false;
-            s.listStyle = s.listLevel = 0;
-        } else if (word == "ql")
-            s.alignment = Qt::AlignLeft | Qt::AlignAbsolute;
-        else if (word == "qc")
-            s.alignment = Qt::AlignHCenter;
-        else if (word == "qr")
-            s.alignment = Qt::AlignRight | Qt::AlignAbsolute;
-        else if (word == "qj")
-            s.alignment = Qt::AlignJustify;
-        else if (word == "f")
-            s.font = param;
-        else if (word == "fs")
-            s.halfPoints = hasParam && param > 0 ? param : 24;
-        else if (word == "b")
-            s.bold = on;
-        else if (word == "i")
-            s.italic = on;
-        else if (word == "strike" || word == "striked")
-            s.strike = on;
-        else if (word == "ulnone")
-            s.underline = false;
-        else if (word.rfind("ul", 0) == 0 && word != "ulc")
-            s.underline = on;
-        else if (word == "cf")
-            s.foreground = param;
-        else if (word == "cb" || word == "highlight" || word == "chcbpat")
-            s.background = param;
+        const Reads reads = ReadsOf(s.destination);
+        if (reads == Reads::Text) FlushBytes();
+        Control control{s, !hasParam || param != 0, hasParam, param};
+        const auto& words = Words()[size_t(reads)];
+        if (const auto rule = words.find(word); rule != words.end()) return rule->second(*this, control);
+        // \ul, \uld, \ulw, \uldb, ...: every kind of underline.
+        if (reads == Reads::Text && word.rfind("ul", 0) == 0) s.underline = control.on;
     }
 
     // \binN inside a picture: its raw bytes are the picture's data.
