@@ -28,8 +28,10 @@ expected='^frame 3 2 colors 256 pixels 180 30 5 215 0 86$'
 raster='\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff\x00\x00\x00\x80\x80\x80'
 printf "P6\n3 2\n255\n$raster" > "$work/in.ppm"
 
-# Standard output.
-"$tool" "$work/in.ppm" - > "$work/stdout.gif" 2>"$work/err"; rc=$?
+# Standard output. Run from the work folder: a tool that took '-' for a file
+# name would leave it there, where the check looks (and not in whatever
+# folder the test was started from).
+(cd "$work" && "$tool" in.ppm - > stdout.gif 2> err); rc=$?
 "$dump" "$work/stdout.gif" > "$work/dump.txt" 2>&1
 check "'-' writes to standard output" '[ $rc -eq 0 ] && grep -q "$expected" "$work/dump.txt" && [ ! -e "$work/-" ]'
 
