@@ -1,6 +1,6 @@
 #include "PPMReader.h"
 
-#include "platform/Exceptions.h"
+#include "gif/GIFImage.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 // the maxval one white-space byte, which a comment may stand in front of.
 #pragma once
 
-#include "platform/Graphics.h"
+#include "gif/GIFImage.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,5 @@
 #include "PagePalette.h"
 
-#include "platform/Palette.h"
 
 #include <array>
 #include <memory>

@@ -4,7 +4,6 @@
 #include "PageOptions.h"
 
 #include "gif/GIFImage.h"
-#include "platform/Graphics.h"
 
 #include <vector>
 
