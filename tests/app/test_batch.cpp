@@ -14,14 +14,9 @@ using namespace test_pages;
 
 class BatchTests : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    int folders_ = 0;
+    Folders folders;
 
-    QString NewFolder() {
-        const QString folder = dir.filePath(QString("pages%1").arg(++folders_));
-        QDir().mkpath(folder);
-        return folder;
-    }
+    QString NewFolder() { return folders.New(); }
 
 private slots:
     void batchOptions_data() {

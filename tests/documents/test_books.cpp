@@ -1,7 +1,7 @@
 // The book readers (FB2, EPUB, HTML, Markdown), the Cyrillic code pages and
 // the RTF lists, pictures and page breaks, through LoadDocument: no window.
-#include "BookChecks.h"
 #include "CodePages.h"
+#include "DocumentChecks.h"
 #include "documents/DocumentImages.h"
 #include "documents/Documents.h"
 #include "documents/Encodings.h"
@@ -40,15 +40,6 @@ QStringList PageStarts(const QTextDocument& document) {
 }
 
 QTextBlock BlockOf(const QTextDocument& document, const QString& text) { return document.find(text).block(); }
-
-QTextCharFormat FormatAt(const QTextDocument& document, const QString& text, bool last = false) {
-    const QTextCursor found =
-        last ? document.find(text, document.characterCount(), QTextDocument::FindBackward) : document.find(text);
-    if (found.isNull()) return QTextCharFormat();
-    QTextCursor at(found.document());
-    at.setPosition(found.selectionStart() + 1);
-    return at.charFormat();
-}
 
 // The point size the text is drawn at: the document resolves a heading's
 // size step against its default font.

@@ -1,5 +1,6 @@
 // The plain text decoding, the RTF reader and writer, and saving, through
 // documents/ alone: no window.
+#include "DocumentChecks.h"
 #include "documents/Documents.h"
 #include "documents/RtfReader.h"
 #include "documents/RtfWriter.h"
@@ -17,25 +18,9 @@
 
 namespace {
 
+using namespace test_documents;
+
 QString Fixture(const QString& name) { return QStringLiteral(PAGELUX_FIXTURES "/rtf/") + name; }
-
-// The format of the first character of the first occurrence of text.
-QTextCharFormat FormatAt(const QTextDocument& document, const QString& text) {
-    const QTextCursor found = document.find(text);
-    if (found.isNull()) return QTextCharFormat();
-    QTextCursor at(found.document());
-    at.setPosition(found.selectionStart() + 1);
-    return at.charFormat();
-}
-
-Qt::Alignment AlignmentAt(const QTextDocument& document, const QString& text) {
-    return document.find(text).block().blockFormat().alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
-}
-
-QString FamilyOf(const QTextCharFormat& format) {
-    const QStringList families = format.fontFamilies().toStringList();
-    return families.isEmpty() ? QString() : families.front();
-}
 
 }  // namespace
 

@@ -9,10 +9,12 @@
 #include "pages/PageEngine.h"
 #include "pages/PageLook.h"
 
+#include <QDir>
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -25,6 +27,22 @@
 #include <vector>
 
 namespace test_pages {
+
+// New folders for page files, in a temporary folder of the test's own.
+class Folders {
+public:
+    QString New() {
+        const QString folder = dir_.filePath(QString("pages%1").arg(++count_));
+        QDir().mkpath(folder);
+        return folder;
+    }
+    QString Path() const { return dir_.path(); }
+    QString FilePath(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+    int count_ = 0;
+};
 
 inline constexpr QChar kSoftHyphen(0x00AD);
 

@@ -17,14 +17,9 @@ using namespace test_pages;
 
 class PageOptionTests : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    int folders_ = 0;
+    Folders folders;
 
-    QString NewFolder() {
-        const QString folder = dir.filePath(QString("pages%1").arg(++folders_));
-        QDir().mkpath(folder);
-        return folder;
-    }
+    QString NewFolder() { return folders.New(); }
     QImage FirstPage(const QString& text, const PageOptions& options, QSize size = QSize(240, 320)) {
         PageEngine engine(Document(text), LookWith(options), size);
         return DecodedPage(WritePages(engine, NewFolder(), "page").front());
@@ -32,8 +27,8 @@ class PageOptionTests : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(dir.isValid());
-        qputenv("XDG_CONFIG_HOME", dir.filePath("xdg").toUtf8());
+        QVERIFY(!folders.Path().isEmpty());
+        qputenv("XDG_CONFIG_HOME", folders.FilePath("xdg").toUtf8());
     }
 
     void palettes_data() {
@@ -325,7 +320,7 @@ private slots:
     void hyphenationNeedsItsDictionaries() {
         QTextDocument document("text");
         try {
-            InsertSoftHyphens(document, dir.filePath("no-such-folder").toStdString());
+            InsertSoftHyphens(document, folders.FilePath("no-such-folder").toStdString());
             QFAIL("no error");
         } catch (const std::exception& e) {
             QVERIFY2(QString(e.what()).contains("hyph_ru_RU.dic"), e.what());

@@ -1,8 +1,8 @@
 // The main window's file and formatting commands: open, save, drops, the
 // style and alignment buttons, the colours, and a converted page that shows
 // them. The readers themselves are tested without a window (tests/documents).
-#include "BookChecks.h"
 #include "CodePages.h"
+#include "DocumentChecks.h"
 #include "WindowFixture.h"
 #include "documents/Documents.h"
 #include "documents/FileIO.h"
@@ -16,26 +16,10 @@
 
 namespace {
 
+using namespace test_documents;
+
 QString Fixture(const QString& name) { return QStringLiteral(PAGELUX_FIXTURES "/rtf/") + name; }
 QString Books(const QString& name) { return QStringLiteral(PAGELUX_FIXTURES "/books/") + name; }
-
-// The format of the first character of the first occurrence of text.
-QTextCharFormat FormatAt(const QTextDocument& document, const QString& text) {
-    const QTextCursor found = document.find(text);
-    if (found.isNull()) return QTextCharFormat();
-    QTextCursor at(found.document());
-    at.setPosition(found.selectionStart() + 1);
-    return at.charFormat();
-}
-
-Qt::Alignment AlignmentAt(const QTextDocument& document, const QString& text) {
-    return document.find(text).block().blockFormat().alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
-}
-
-QString FamilyOf(const QTextCharFormat& format) {
-    const QStringList families = format.fontFamilies().toStringList();
-    return families.isEmpty() ? QString() : families.front();
-}
 
 }  // namespace
 
@@ -205,7 +189,7 @@ private slots:
     void openDropAndReopen() {
         Form1->RunOpenDialog = [] { return Books("book.fb2"); };
         Form1->AdvGlowButton8->click();
-        QCOMPARE(Form1->RichEdit1->toPlainText(), QString::fromUtf8(test_documents::kFb2Text));
+        QCOMPARE(Form1->RichEdit1->toPlainText(), QString::fromUtf8(kFb2Text));
 
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(Books("book.epub"))});
@@ -217,13 +201,10 @@ private slots:
         QApplication::sendEvent(target, &drop);
         QVERIFY(Form1->RichEdit1->toPlainText().startsWith("Chapter One\nFirst emphasis"));
         // The wide picture is narrowed to the editor.
-        QVERIFY(test_documents::ImagesOf(*Form1->RichEdit1->document()).at(1).shown.width() <
-                Form1->RichEdit1->viewport()->width());
+        QVERIFY(ImagesOf(*Form1->RichEdit1->document()).at(1).shown.width() < Form1->RichEdit1->viewport()->width());
 
         const QString caps = QString::fromUtf8("ГЛАВА ПЕРВАЯ");
-        Form1->RunOpenDialog = [&] {
-            return test_documents::Write(f.dir, "caps.txt", test_documents::EncodeCodePage(caps, "KOI8-R"));
-        };
+        Form1->RunOpenDialog = [&] { return Write(f.dir, "caps.txt", EncodeCodePage(caps, "KOI8-R")); };
         Form1->AdvGlowButton8->click();
         QVERIFY(Form1->RichEdit1->toPlainText() != caps);  // capitals alone fool the statistics
         QVERIFY(Form1->EncodingMenu->isEnabled());
@@ -231,7 +212,7 @@ private slots:
         QCOMPARE(Form1->RichEdit1->toPlainText(), caps);
         QVERIFY(f.errors.isEmpty());
 
-        Form1->RunOpenDialog = [&] { return test_documents::Write(f.dir, "bad.fb2", "<FictionBook><body>"); };
+        Form1->RunOpenDialog = [&] { return Write(f.dir, "bad.fb2", "<FictionBook><body>"); };
         Form1->AdvGlowButton8->click();
         QCOMPARE(f.errors.size(), 1);
         QVERIFY(f.errors.front().contains("bad.fb2\": not an FB2 book"));

@@ -1,6 +1,5 @@
 #include "PagePalette.h"
 
-
 #include <array>
 #include <memory>
 

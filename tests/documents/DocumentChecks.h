@@ -1,5 +1,6 @@
-// What the book tests and the window's Open share: the pictures a document
-// holds, the text of the FB2 fixture, a file written for a test.
+// What the reader tests and the window's commands share: a character's
+// format, a paragraph's alignment, the pictures a document holds, the text
+// of the FB2 fixture, a file written for a test.
 #pragma once
 
 #include "documents/DocumentImages.h"
@@ -8,12 +9,33 @@
 #include <QSizeF>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 
 #include <vector>
 
 namespace test_documents {
+
+// The format of the first character of the first occurrence of text (of
+// the last one when asked).
+inline QTextCharFormat FormatAt(const QTextDocument& document, const QString& text, bool last = false) {
+    const QTextCursor found =
+        last ? document.find(text, document.characterCount(), QTextDocument::FindBackward) : document.find(text);
+    if (found.isNull()) return QTextCharFormat();
+    QTextCursor at(found.document());
+    at.setPosition(found.selectionStart() + 1);
+    return at.charFormat();
+}
+
+inline Qt::Alignment AlignmentAt(const QTextDocument& document, const QString& text) {
+    return document.find(text).block().blockFormat().alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
+}
+
+inline QString FamilyOf(const QTextCharFormat& format) {
+    const QStringList families = format.fontFamilies().toStringList();
+    return families.isEmpty() ? QString() : families.front();
+}
 
 struct Image {
     QString name;
