@@ -26,7 +26,7 @@ std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileN
                                    const QString& encoding = QString());
 
 // Writes through a temporary file renamed over the target, so a failed save
-// leaves an existing file as it was. Raises platform::EFCreateError.
+// leaves an existing file as it was. Raises as WriteFileAtomically does.
 void SaveDocument(const QTextDocument& document, const QString& fileName, bool rtf,
                   std::optional<QColor> background = std::nullopt);
 

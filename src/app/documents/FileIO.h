@@ -15,9 +15,11 @@ constexpr qint64 kMaxFileBytes = qint64(256) << 20;
 // reason.
 QByteArray ReadFileBytes(const QString& fileName);
 
-// Writes through a temporary file renamed over the target, so a failed or
-// interrupted write leaves an existing file as it was. Raises
-// platform::EFCreateError naming the path and the reason.
+// Writes through a temporary file renamed over the target (the system
+// layer's atomic file), so a failed or interrupted write leaves an existing
+// file as it was; a link at the name stays and its file is replaced. Raises
+// platform::EFCreateError (the file cannot be made) or platform::EWriteError
+// (it cannot be written), naming the path and the reason.
 void WriteFileAtomically(const QString& fileName, const QByteArray& bytes);
 
 }  // namespace app

@@ -10,8 +10,8 @@ namespace app {
 
 // Raises platform::EFOpenError naming the path and the reason.
 QStringList ReadConfigLines(const QString& path);
-// Raises platform::EFCreateError naming the path and the reason; the old
-// file is left as it was.
+// Raises platform::EFCreateError or EWriteError naming the path and the
+// reason; the old file is left as it was.
 void WriteConfigLines(const QString& path, const QStringList& lines);
 
 // The platform's whole-number reading: optional sign and digits only.
