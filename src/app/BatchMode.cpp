@@ -8,7 +8,6 @@
 #include "pages/PageFiles.h"
 #include "pages/PageLook.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextDocument>
