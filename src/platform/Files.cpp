@@ -47,16 +47,26 @@ int64_t ReadFully(int fd, void* data, size_t count) {
     return int64_t(done);
 }
 
-void WriteAll(int fd, const void* data, size_t count, const std::string& name) {
+int64_t WriteFully(int fd, const void* data, size_t count, int& error) {
     const auto* from = static_cast<const uint8_t*>(data);
-    while (count > 0) {
-        const ssize_t n = ::write(fd, from, count);
+    size_t done = 0;
+    error = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd, from + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw WriteFileError(name, errno);
-        if (n == 0) throw WriteFileError(name, ENOSPC);
-        from += n;
-        count -= size_t(n);
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += size_t(n);
     }
+    return int64_t(done);
+}
+
+void WriteAll(int fd, const void* data, size_t count, const std::string& name) {
+    int error = 0;
+    WriteFully(fd, data, count, error);
+    if (error != 0) throw WriteFileError(name, error);
 }
 
 mode_t NewFileMode() {

@@ -45,9 +45,13 @@ TFileDescriptor OpenFile(const std::string& path, int flags, mode_t mode = 0);
 // signals: the bytes read, or -1 with errno set.
 int64_t ReadFully(int fd, void* data, size_t count);
 
-// Writes every byte, resuming after signals and short writes. A write that
-// takes nothing counts as a full device. Raises EWriteError "Cannot write
-// file "<name>". <reason>".
+// Writes every byte, resuming after signals and short writes: the bytes
+// written, with error 0, or fewer and the errno that stopped it (a write that
+// takes nothing counts as a full device, ENOSPC).
+int64_t WriteFully(int fd, const void* data, size_t count, int& error);
+
+// WriteFully, raising EWriteError "Cannot write file "<name>". <reason>" when
+// a byte stays unwritten.
 void WriteAll(int fd, const void* data, size_t count, const std::string& name);
 
 // 0666 less the process's umask: what open(2) gives a new file.

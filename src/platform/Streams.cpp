@@ -45,18 +45,10 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
-    int64_t done = 0;
-    while (done < count) {
-        const ssize_t n =
-            ::write(fd_.Get(), static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            // A write that takes nothing without an error is a full device.
-            if (writeError_ == 0) writeError_ = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        done += n;
-    }
+    if (count <= 0) return 0;
+    int error = 0;
+    const int64_t done = WriteFully(fd_.Get(), buffer, size_t(count), error);
+    if (error != 0 && writeError_ == 0) writeError_ = error;  // Close() raises it
     return done;
 }
 
