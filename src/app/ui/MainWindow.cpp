@@ -92,9 +92,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     Centre();
 }
 
-// ---- looks --------------------------------------------------------------------------
-
 TForm1::~TForm1() = default;
+
+// ---- looks --------------------------------------------------------------------------
 
 void TForm1::Centre() {
     QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
