@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iterator>
+#include <new>
 #include <thread>
 
 namespace app {
@@ -315,6 +316,10 @@ int RunBatch(const BatchOptions& options) {
                                 .toLocal8Bit()
                                 .constData());
         return 0;
+    } catch (const std::bad_alloc&) {
+        const platform::EOutOfMemory error = NotEnoughMemory(QSize(options.width, options.height));
+        std::fprintf(stderr, "pagelux: %s\n", ErrorBoxText(MessageOf(error)).toLocal8Bit().constData());
+        return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "pagelux: %s\n", ErrorBoxText(MessageOf(error)).toLocal8Bit().constData());
         return 1;

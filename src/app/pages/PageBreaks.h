@@ -26,6 +26,11 @@ struct PageSpan {
     // are not drawn, not even their ink reaching into the band (the tail of
     // a letter from the page before).
     double LinesTop = 0, LinesBottom = 0;
+    // Document y from which the band shows the layout as it draws; above
+    // it, from Top, the page's first line alone is drawn: there the ink of
+    // that line's tall glyphs stands, and the line before (of the page
+    // before) would show its own.
+    double ClearTop = 0;
 };
 
 // The ink of a glyph may stand this far outside its line's box before it

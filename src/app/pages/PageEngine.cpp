@@ -104,13 +104,6 @@ std::unique_ptr<QTextDocument> Copy(const QTextDocument& document) {
     return std::unique_ptr<QTextDocument>(document.clone());
 }
 
-// The one message for a book too big for the memory left: the pages
-// written so far stay whole.
-platform::EOutOfMemory OutOfMemory(QSize page) {
-    return platform::EOutOfMemory("Not enough memory to lay out the document on pages of " +
-                                  std::to_string(page.width()) + " x " + std::to_string(page.height()) + " pixels");
-}
-
 }  // namespace
 
 PageEngine::PageEngine(const QTextDocument& document, const PageLook& look, QSize pageSize)
@@ -129,7 +122,7 @@ PageEngine::PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& 
         LayOut();
         pages_ = CutIntoPages(*document_, TextArea().height(), book_);
     } catch (const std::bad_alloc&) {
-        throw OutOfMemory(size_);
+        throw NotEnoughMemory(size_);
     }
 }
 
@@ -181,6 +174,11 @@ QRect PageEngine::TextArea() const {
     return QRect(QPoint(0, 0), size_).adjusted(margin, margin, -margin, -margin);
 }
 
+platform::EOutOfMemory NotEnoughMemory(QSize page) {
+    return platform::EOutOfMemory("Not enough memory to lay out the document on pages of " +
+                                  std::to_string(page.width()) + " x " + std::to_string(page.height()) + " pixels");
+}
+
 const QImage& PageEngine::Render(int index) {
     const PageSpan& page = Page(index);
     try {
@@ -190,18 +188,42 @@ const QImage& PageEngine::Render(int index) {
         const QRect area = TextArea();
         const QRectF band(0, page.Top, area.width(), page.Height);
         painter.translate(area.left(), area.top() - page.Top);
-        painter.setClipRect(band);
+        painter.setClipRect(band.intersected(QRectF(0, page.ClearTop, area.width(), page.Top + page.Height)));
         QAbstractTextDocumentLayout::PaintContext context;
         context.cursorPosition = -1;  // no caret, and no selection either
         // The lines of this page alone: a line of the page before or after
-        // whose ink reaches into the band is not drawn.
+        // whose ink reaches into the band is not drawn (but for the last one
+        // above a page's first line in the same block, which Qt draws: what
+        // ClearTop leaves out).
         const double inset = 0.25;
         context.clip = QRectF(0, page.LinesTop + inset, area.width(),
                               std::max(0.01, page.LinesBottom - page.LinesTop - 2 * inset));
         context.palette.setColor(QPalette::Text, look_.Text);
         document_->documentLayout()->draw(&painter, context);
+        if (page.ClearTop > page.Top) {
+            painter.setClipRect(band.intersected(QRectF(0, page.Top, area.width(), page.ClearTop - page.Top)));
+            DrawFirstLine(painter, page);
+        }
     } catch (const std::bad_alloc&) {
-        throw OutOfMemory(size_);
+        throw NotEnoughMemory(size_);
     }
     return image_;
+}
+
+// The page's first line alone, through its block's layout: Qt's culling
+// draws the last line above the clip, so the clip starts just below it.
+void PageEngine::DrawFirstLine(QPainter& painter, const PageSpan& page) const {
+    const QTextBlock block = document_->findBlock(page.FirstPosition);
+    QTextLayout* layout = block.layout();
+    if (!block.isValid() || layout == nullptr) return;
+    // The line whose box starts the page (a position at a line's end would
+    // also name the line before).
+    const QPointF origin = document_->documentLayout()->blockBoundingRect(block).topLeft();
+    QTextLine line;
+    for (int i = 0; i < layout->lineCount() && !line.isValid(); ++i)
+        if (std::abs(origin.y() + layout->lineAt(i).y() - page.LinesTop) < 0.5) line = layout->lineAt(i);
+    if (!line.isValid()) return;
+    const QRectF below(0, origin.y() + line.y() + line.height() + 0.25, TextArea().width(), 0.01);
+    painter.setPen(look_.Text);
+    layout->draw(&painter, QPointF(0, 0), {}, below);  // the layout knows its place, as the document's draws it
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QSize>
 #include <QTextDocument>
 #include <memory>
@@ -11,6 +12,13 @@
 
 #include "PageBreaks.h"
 #include "PageLook.h"
+#include "platform/Exceptions.h"
+
+// The one message for a conversion the memory left cannot hold ("Not enough
+// memory to lay out the document on pages of W x H pixels"): the engine
+// raises it, and the batch mode gives it for running out anywhere else.
+// The pages written so far stay whole.
+platform::EOutOfMemory NotEnoughMemory(QSize page);
 
 class PageEngine {
 public:
@@ -43,6 +51,7 @@ public:
 private:
     void Prepare();
     void LayOut();
+    void DrawFirstLine(QPainter& painter, const PageSpan& page) const;
 
     PageLook look_;
     QSize size_;

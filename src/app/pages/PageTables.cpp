@@ -1,6 +1,8 @@
 #include "PageTables.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -8,12 +10,17 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <cmath>
+#include <new>
 #include <vector>
 
 namespace {
 
 // A table is shrunk down to this share of its size before it is re-flowed.
 constexpr qreal kLeastScale = 0.5;
+// A trial drawing of a table: this many text widths wide, this many pixels
+// of its top.
+constexpr qreal kTrialWidths = 4, kTrialHeight = 400;
 
 void TablesIn(QTextFrame* frame, bool nestedToo, std::vector<QTextTable*>& tables) {
     for (QTextFrame* child : frame->childFrames()) {
@@ -144,7 +151,9 @@ QTextDocumentFragment FragmentOf(QTextDocument& document, QTextTable* table) {
 }
 
 // The table alone at the page's width, shrunk by the scale: how much
-// narrower it must still become (1 or more: it fits).
+// narrower it must still become (1 or more: it fits). What it draws tells:
+// Qt's frame rectangles of a table do not match its drawing, and its columns
+// are as wide in every row, so its top rows show how wide it is.
 qreal Trial(const QTextDocument& like, const QTextDocumentFragment& fragment, const PageSetting& setting, qreal scale) {
     QTextDocument trial;
     trial.setUndoRedoEnabled(false);
@@ -157,11 +166,33 @@ qreal Trial(const QTextDocument& like, const QTextDocumentFragment& fragment, co
     if (tables.empty()) return 1;
     if (scale != 1) Shrink(trial, tables.front(), scale);
     trial.documentLayout()->setPaintDevice(setting.Device);
-    trial.setTextWidth(setting.TextArea.width());
-    const QRectF frame = trial.documentLayout()->frameBoundingRect(tables.front());
-    const qreal right = setting.TextArea.width() - trial.documentMargin();
-    if (frame.right() <= right + 0.5 || frame.width() <= 0) return 1;
-    return std::max<qreal>(0.01, (right - frame.left()) / frame.width());
+    const qreal width = setting.TextArea.width();
+    trial.setTextWidth(width);
+    const QSizeF size = trial.documentLayout()->documentSize();  // laid out now, not from a timer later
+    QImage drawn(int(std::ceil(width * kTrialWidths)), int(std::clamp<qreal>(size.height(), 1, kTrialHeight)),
+                 QImage::Format_ARGB32_Premultiplied);
+    if (drawn.isNull()) throw std::bad_alloc();
+    drawn.setDotsPerMeterX(setting.Device->logicalDpiX() * 10000 / 254);
+    drawn.setDotsPerMeterY(setting.Device->logicalDpiY() * 10000 / 254);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = QRectF(0, 0, drawn.width(), drawn.height());
+        trial.documentLayout()->draw(&painter, context);
+    }
+    int left = drawn.width(), right = -1;
+    for (int y = 0; y < drawn.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        for (int x = 0; x < drawn.width(); ++x)
+            if (qAlpha(row[x]) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    }
+    const qreal limit = width - trial.documentMargin();  // one past the last column a line may use
+    if (right < 0 || right < limit) return 1;
+    return std::max<qreal>(0.01, (limit - left) / (right + 1 - left));
 }
 
 // The cells as paragraphs, row after row, an empty paragraph between rows.
