@@ -6,10 +6,13 @@
 #include "PageTests.h"
 
 #include "documents/Documents.h"
+#include "shared/DocumentMarks.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QtTest>
+
+#include <zip.h>
 
 using namespace page_testing;
 
@@ -37,8 +40,9 @@ bool PictureColour(QRgb c) { return c == kFill || c == kFrame; }
 
 // The picture is whole on exactly one page, inside the text area, with its
 // aspect; its size is its own when that fits, else it fills the room one way.
+// (Through the readers a document is a book once they mark it so.)
 // Returns the page it is on.
-int CheckPicture(const std::vector<QImage>& pages, QRect area, QSize natural, bool fullPage) {
+int CheckPicture(const std::vector<QImage>& pages, QRect area, QSize natural, bool fullPage, bool book = true) {
     int found = -1;
     for (size_t i = 0; i + 1 < pages.size(); ++i) {  // the closing repeat aside
         if (BoundsOf(pages[i], [](QRgb c) { return c == kFill; }).isEmpty()) continue;
@@ -66,6 +70,9 @@ int CheckPicture(const std::vector<QImage>& pages, QRect area, QSize natural, bo
                               .arg(area.width())
                               .arg(area.height());
     if (!area.contains(bounds)) QTest::qFail(qPrintable(where + ": outside the text area"), __FILE__, __LINE__);
+    // A book's page keeps two rows clear at its top.
+    if (book && !BoundsOf(page, Inked).isEmpty() && BoundsOf(page, Inked).top() < area.top() + 2)
+        QTest::qFail(qPrintable(where + ": ink in the text area's top two rows"), __FILE__, __LINE__);
     // Its frame on all four sides: nothing of it cut off.
     const QPoint middle = bounds.center();
     for (QPoint edge : {QPoint(middle.x(), bounds.top()), QPoint(middle.x(), bounds.bottom()),
@@ -90,6 +97,32 @@ int CheckPicture(const std::vector<QImage>& pages, QRect area, QSize natural, bo
             QTest::qFail(qPrintable(where + ": not centred"), __FILE__, __LINE__);
     }
     return found;
+}
+
+// An EPUB of these files, the mimetype first and stored, as the format asks.
+QString Epub(const std::vector<std::pair<QString, QByteArray>>& files) {
+    const QString path = TemporaryFile("book.epub", {});
+    int error = 0;
+    zip_t* archive = zip_open(path.toLocal8Bit().constData(), ZIP_TRUNCATE | ZIP_CREATE, &error);
+    if (archive == nullptr) return {};
+    std::vector<QByteArray> kept;  // libzip reads the buffers when it closes
+    kept.reserve(files.size() + 1);
+    auto add = [&](const QString& name, const QByteArray& bytes) {
+        kept.push_back(bytes);
+        zip_source_t* source = zip_source_buffer(archive, kept.back().constData(), zip_uint64_t(kept.back().size()), 0);
+        const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE);
+        if (name == "mimetype") zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+    };
+    add("mimetype", "application/epub+zip");
+    for (const auto& [name, bytes] : files) add(name, bytes);
+    return zip_close(archive) == 0 ? path : QString();
+}
+
+QByteArray Chapter(const QString& body) {
+    return ("<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+            "<title>c</title></head><body>" +
+            body + "</body></html>")
+        .toUtf8();
 }
 
 }  // namespace
@@ -219,7 +252,60 @@ private slots:
         app::LoadDocument(*document, path);
         PageEngine engine(std::move(document), look, QSize(240, 320));
         const std::vector<QImage> pages = WrittenPages(engine);
-        CheckPicture(pages, engine.TextArea(), natural, false);
+        CheckPicture(pages, engine.TextArea(), natural, false, marks::IsBook(engine.Document()));
+        QCOMPARE(CheckEveryLineWhole(engine), QString());
+        QCOMPARE(CheckSeries(pages), QString());
+    }
+
+    // A book as the readers get it: an EPUB with a 1200 x 1600 cover, a wide
+    // table and 120-character <pre> lines, in three spine documents.
+    void epubBook() {
+        QString table = "<table border=\"1\"><tr>";
+        for (int c = 0; c < 10; ++c) table += QString("<th>Column %1</th>").arg(c);
+        table += "</tr>";
+        for (int r = 0; r < 6; ++r) {
+            table += "<tr>";
+            for (int c = 0; c < 10; ++c) table += QString("<td>cell %1.%2 value</td>").arg(r).arg(c);
+            table += "</tr>";
+        }
+        table += "</table>";
+        QString pre;
+        for (int i = 0; i < 10; ++i)
+            pre += QString("%1 ").arg(i, 3, 10, QChar('0')) + QString("code ").repeated(23) + "\n";
+        const QByteArray opf =
+            "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
+            "unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Book"
+            "</dc:title><dc:identifier id=\"id\">x</dc:identifier><dc:language>en</dc:language></metadata>"
+            "<manifest><item id=\"cover\" href=\"cover.png\" media-type=\"image/png\" properties=\"cover-image\"/>"
+            "<item id=\"c0\" href=\"c0.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"c2\" href=\"c2.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"c3\" href=\"c3.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+            "<spine><itemref idref=\"c0\"/><itemref idref=\"c1\"/><itemref idref=\"c2\"/><itemref idref=\"c3\"/>"
+            "</spine></package>";
+        const QSize cover(1200, 1600);
+        const QString path = Epub({
+            {"META-INF/container.xml",
+             "<?xml version=\"1.0\"?><container version=\"1.0\" "
+             "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
+             "full-path=\"content.opf\" media-type=\"application/oebps-package+xml\"/></rootfiles></container>"},
+            {"content.opf", opf},
+            {"cover.png", Png(Picture(cover))},
+            {"c0.xhtml", Chapter("<p><img src=\"cover.png\" alt=\"cover\"/></p>")},
+            {"c1.xhtml", Chapter("<h1>Chapter One</h1><p>Some text before the table.</p>" + table)},
+            {"c2.xhtml", Chapter("<h1>Chapter Two</h1><pre>" + pre + "</pre><p>Text after the code.</p>")},
+            {"c3.xhtml", Chapter("<h1>Chapter Three</h1><p>The end of the book.</p>")},
+        });
+        QVERIFY(!path.isEmpty());
+        PageLook look = LookWith();
+        auto document = std::make_unique<QTextDocument>();
+        document->setDefaultFont(look.DefaultFont);
+        app::LoadDocument(*document, path);
+        PageEngine engine(std::move(document), look, QSize(240, 320));
+        const std::vector<QImage> pages = WrittenPages(engine);
+        CheckPicture(pages, engine.TextArea(), cover, false, marks::IsBook(engine.Document()));
+        for (size_t i = 0; i < pages.size(); ++i)
+            QVERIFY2(BoundsOf(pages[i], Inked).right() < 238, qPrintable(QString("page %1").arg(i)));
         QCOMPARE(CheckEveryLineWhole(engine), QString());
         QCOMPARE(CheckSeries(pages), QString());
     }

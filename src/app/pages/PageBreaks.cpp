@@ -139,6 +139,8 @@ private:
         if (!layout->cacheEnabled()) {
             const QString text = block.text();
             const QStringView part = QStringView(text).mid(line.textStart(), line.textLength());
+            // A picture fills its line's box up to the top.
+            if (part.contains(QChar::ObjectReplacementCharacter)) return Ink{box.Top(), box.Bottom()};
             if (std::all_of(part.begin(), part.end(), InsideTheBox)) return std::nullopt;
         }
         QRectF ink;

@@ -1,5 +1,6 @@
 #include "PagePictures.h"
 
+#include "PageBreaks.h"
 #include "shared/DocumentMarks.h"
 
 #include <QFontMetricsF>
@@ -119,7 +120,9 @@ void FitPictures(QTextDocument& document, const PageSetting& setting) {
         // In a table the cell's width is not known yet: the table is fitted
         // after the layout, picture and all.
         const qreal width = page || table ? fullWidth : LineRoom(document, block, setting.TextArea.width());
-        const qreal height = setting.TextArea.height() - TextDescent(block, picture->Format, setting.Device);
+        // A book's page keeps rows clear above its first line, a picture too.
+        const qreal height = setting.TextArea.height() - TextDescent(block, picture->Format, setting.Device) -
+                             (setting.Book ? kInkAir : 0);
         qreal scale = std::min(width / natural.width(), std::max<qreal>(1, height) / natural.height());
         if (!page) scale = std::min<qreal>(1, scale);
         QSizeF size = natural;
