@@ -1,6 +1,7 @@
 #include "PageTesting.h"
 
 #include "TestSupport.h"
+#include "documents/Documents.h"
 #include "pages/ConversionSettings.h"
 #include "pages/PageConversion.h"
 #include "shared/DocumentMarks.h"
@@ -49,6 +50,13 @@ std::unique_ptr<QTextDocument> Html(const QString& html, bool book) {
     document->setDefaultFont(PageLook::Editor().DefaultFont);
     document->setHtml(html);
     if (book) MarkBook(*document);
+    return document;
+}
+
+std::unique_ptr<QTextDocument> Read(const QString& path) {
+    auto document = std::make_unique<QTextDocument>();
+    document->setDefaultFont(PageLook::Editor().DefaultFont);
+    app::LoadDocument(*document, path);
     return document;
 }
 

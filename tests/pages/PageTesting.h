@@ -22,6 +22,9 @@ namespace page_testing {
 // gets the mark the book readers set.
 std::unique_ptr<QTextDocument> Html(const QString& html, bool book = true);
 void MarkBook(QTextDocument& document);
+// A file read by its reader, as batch mode reads it: the editor's default
+// font first.
+std::unique_ptr<QTextDocument> Read(const QString& path);
 
 // Colours that the 216-colour cube keeps as they are, none of them grey.
 inline constexpr QRgb kFill = 0xFFCC00CC, kFrame = 0xFF00CC00, kOther = 0xFF0066FF;

@@ -5,7 +5,6 @@
 #include "PageTesting.h"
 #include "PageTests.h"
 
-#include "documents/Documents.h"
 #include "shared/DocumentMarks.h"
 
 #include <QTextBlock>
@@ -246,11 +245,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(bytes);
         }
-        PageLook look = LookWith();
-        auto document = std::make_unique<QTextDocument>();
-        document->setDefaultFont(look.DefaultFont);
-        app::LoadDocument(*document, path);
-        PageEngine engine(std::move(document), look, QSize(240, 320));
+        PageEngine engine(Read(path), LookWith(), QSize(240, 320));
         const std::vector<QImage> pages = WrittenPages(engine);
         CheckPicture(pages, engine.TextArea(), natural, false, marks::IsBook(engine.Document()));
         QCOMPARE(CheckEveryLineWhole(engine), QString());
@@ -297,11 +292,7 @@ private slots:
             {"c3.xhtml", Chapter("<h1>Chapter Three</h1><p>The end of the book.</p>")},
         });
         QVERIFY(!path.isEmpty());
-        PageLook look = LookWith();
-        auto document = std::make_unique<QTextDocument>();
-        document->setDefaultFont(look.DefaultFont);
-        app::LoadDocument(*document, path);
-        PageEngine engine(std::move(document), look, QSize(240, 320));
+        PageEngine engine(Read(path), LookWith(), QSize(240, 320));
         const std::vector<QImage> pages = WrittenPages(engine);
         CheckPicture(pages, engine.TextArea(), cover, false, marks::IsBook(engine.Document()));
         for (size_t i = 0; i < pages.size(); ++i)

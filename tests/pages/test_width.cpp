@@ -5,8 +5,6 @@
 #include "PageTesting.h"
 #include "PageTests.h"
 
-#include "documents/Documents.h"
-
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextBlock>
@@ -191,11 +189,7 @@ private slots:
     void preThroughTheReader() {
         const QString path = TemporaryFile(
             "code.html", ("<!DOCTYPE html><html><body>" + Pre(6) + "<p>After.</p></body></html>").toUtf8());
-        PageLook look = LookWith();
-        auto document = std::make_unique<QTextDocument>();
-        document->setDefaultFont(look.DefaultFont);
-        app::LoadDocument(*document, path);
-        PageEngine engine(std::move(document), look, QSize(240, 320));
+        PageEngine engine(Read(path), LookWith(), QSize(240, 320));
         const std::vector<QImage> pages = WrittenPages(engine);
         for (const QImage& page : pages) QVERIFY(BoundsOf(page, Inked).right() < 238);
         QCOMPARE(CheckEveryLineWhole(engine), QString());

@@ -83,14 +83,7 @@ bool ScaleFont(QTextCharFormat& format, qreal scale) {
 }
 
 bool ScaleBlock(QTextBlockFormat& format, qreal scale) {
-    bool scaled = false;
-    for (int property :
-         {int(QTextFormat::BlockTopMargin), int(QTextFormat::BlockBottomMargin), int(QTextFormat::BlockLeftMargin),
-          int(QTextFormat::BlockRightMargin), int(QTextFormat::TextIndent)})
-        if (format.hasProperty(property) && format.doubleProperty(property) != 0) {
-            format.setProperty(property, format.doubleProperty(property) * scale);
-            scaled = true;
-        }
+    bool scaled = ScaleSpacing(format, scale);
     const int type = format.lineHeightType();
     if (type == QTextBlockFormat::FixedHeight || type == QTextBlockFormat::MinimumHeight ||
         type == QTextBlockFormat::LineDistanceHeight) {
@@ -104,41 +97,20 @@ bool ScaleBlock(QTextBlockFormat& format, qreal scale) {
 // its indents keep their proportion to the default font's (which already has
 // the body size), as a reader's font size does.
 void ScaleSizes(QTextDocument& document, qreal scale) {
-    struct Change {
-        int from, to;
-        QTextCharFormat format;
-    };
-    std::vector<Change> chars;
-    std::vector<std::pair<int, QTextBlockFormat>> blocks;
-    std::vector<std::pair<int, QTextCharFormat>> blockChars;
+    FormatEdits edits;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
-        if (ScaleBlock(format, scale)) blocks.emplace_back(block.position(), format);
+        if (ScaleBlock(format, scale)) edits.Blocks.emplace_back(block.position(), format);
         QTextCharFormat own = block.charFormat();
-        if (ScaleFont(own, scale)) blockChars.emplace_back(block.position(), own);
+        if (ScaleFont(own, scale)) edits.BlockChars.emplace_back(block.position(), own);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             QTextCharFormat fragment = it.fragment().charFormat();
             if (ScaleFont(fragment, scale))
-                chars.push_back(
+                edits.Chars.push_back(
                     {it.fragment().position(), it.fragment().position() + it.fragment().length(), fragment});
         }
     }
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    for (const auto& [position, format] : blocks) {
-        cursor.setPosition(position);
-        cursor.setBlockFormat(format);
-    }
-    for (const auto& [position, format] : blockChars) {
-        cursor.setPosition(position);
-        cursor.setBlockCharFormat(format);
-    }
-    for (const Change& change : chars) {
-        cursor.setPosition(change.from);
-        cursor.setPosition(change.to, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(change.format);
-    }
-    cursor.endEditBlock();
+    edits.Apply(document);
     document.setIndentWidth(document.indentWidth() * scale);
 }
 
@@ -165,7 +137,7 @@ qreal LeadingWidth(const QString& text, const QFont& font, const QTextDocument& 
 // a paragraph starting with spaces (white-space: pre-wrap) hangs the same
 // way.
 void WrapPreformatted(QTextDocument& document, const PageSetting& setting) {
-    std::vector<std::pair<int, QTextBlockFormat>> changes;
+    FormatEdits edits;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
         const bool pre = format.nonBreakableLines() || format.hasProperty(QTextFormat::BlockCodeFence);
@@ -180,18 +152,43 @@ void WrapPreformatted(QTextDocument& document, const PageSetting& setting) {
             format.setLeftMargin(format.leftMargin() + hang);
             format.setTextIndent(format.textIndent() - hang);
         }
-        changes.emplace_back(block.position(), format);
+        edits.Blocks.emplace_back(block.position(), format);
     }
+    edits.Apply(document);
+}
+
+}  // namespace
+
+void FormatEdits::Apply(QTextDocument& document) const {
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
-    for (const auto& [position, format] : changes) {
+    for (const auto& [position, format] : Blocks) {
         cursor.setPosition(position);
         cursor.setBlockFormat(format);
+    }
+    for (const auto& [position, format] : BlockChars) {
+        cursor.setPosition(position);
+        cursor.setBlockCharFormat(format);
+    }
+    for (const Range& range : Chars) {
+        cursor.setPosition(range.From);
+        cursor.setPosition(range.To, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(range.Format);
     }
     cursor.endEditBlock();
 }
 
-}  // namespace
+bool ScaleSpacing(QTextBlockFormat& format, qreal scale) {
+    bool scaled = false;
+    for (int property :
+         {int(QTextFormat::BlockTopMargin), int(QTextFormat::BlockBottomMargin), int(QTextFormat::BlockLeftMargin),
+          int(QTextFormat::BlockRightMargin), int(QTextFormat::TextIndent)})
+        if (format.hasProperty(property) && format.doubleProperty(property) != 0) {
+            format.setProperty(property, format.doubleProperty(property) * scale);
+            scaled = true;
+        }
+    return scaled;
+}
 
 qreal LineRoom(const QTextDocument& document, const QTextBlock& block, qreal areaWidth) {
     const QTextBlockFormat format = block.blockFormat();

@@ -12,6 +12,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <utility>
+#include <vector>
+
 class QPaintDevice;
 
 // What the engine's copy is prepared for.
@@ -26,6 +29,22 @@ struct PageSetting {
 // Undo is switched off: the edits are for the pages alone. Raises an error
 // when hyphenation finds no dictionary.
 void ApplyPageOptions(QTextDocument& document, const PageOptions& options, const PageSetting& setting);
+
+// Format changes gathered while walking a document and made after it, in
+// one edit (a change made during the walk would move it).
+struct FormatEdits {
+    struct Range {
+        int From, To;
+        QTextCharFormat Format;
+    };
+    std::vector<std::pair<int, QTextBlockFormat>> Blocks;     // by the block's position
+    std::vector<std::pair<int, QTextCharFormat>> BlockChars;  // a block's own character format
+    std::vector<Range> Chars;
+    void Apply(QTextDocument& document) const;
+};
+
+// A block's margins and indents times the scale; false when it has none.
+bool ScaleSpacing(QTextBlockFormat& format, qreal scale);
 
 // The width a block of the main flow leaves its lines in a text area of
 // this width: less the document's margins, the block's own and its list's

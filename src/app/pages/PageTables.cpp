@@ -98,49 +98,25 @@ void ScaleTableFormat(QTextTable* table, qreal scale) {
 // margins and indents, paddings, spacings and borders, its nested tables'.
 void Shrink(QTextDocument& document, QTextTable* table, qreal scale) {
     const int first = table->firstPosition(), last = table->lastPosition();
-    struct Change {
-        int from, to;
-        QTextCharFormat format;
-    };
-    std::vector<Change> chars;
-    std::vector<std::pair<int, QTextBlockFormat>> blocks;
-    std::vector<std::pair<int, QTextCharFormat>> blockChars;
+    FormatEdits edits;
     for (QTextBlock block = document.findBlock(first); block.isValid() && block.position() <= last;
          block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
-        for (int property :
-             {int(QTextFormat::BlockTopMargin), int(QTextFormat::BlockBottomMargin), int(QTextFormat::BlockLeftMargin),
-              int(QTextFormat::BlockRightMargin), int(QTextFormat::TextIndent)})
-            if (format.hasProperty(property)) format.setProperty(property, format.doubleProperty(property) * scale);
-        blocks.emplace_back(block.position(), format);
+        if (ScaleSpacing(format, scale)) edits.Blocks.emplace_back(block.position(), format);
         QTextCharFormat own = block.charFormat();
         ScaleText(own, scale);
-        blockChars.emplace_back(block.position(), own);
+        edits.BlockChars.emplace_back(block.position(), own);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             QTextCharFormat fragment = it.fragment().charFormat();
             ScaleText(fragment, scale);
-            chars.push_back({it.fragment().position(), it.fragment().position() + it.fragment().length(), fragment});
+            edits.Chars.push_back(
+                {it.fragment().position(), it.fragment().position() + it.fragment().length(), fragment});
         }
     }
     std::vector<QTextTable*> tables{table};
     TablesIn(table, true, tables);
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
     for (QTextTable* each : tables) ScaleTableFormat(each, scale);
-    for (const auto& [position, format] : blocks) {
-        cursor.setPosition(position);
-        cursor.setBlockFormat(format);
-    }
-    for (const auto& [position, format] : blockChars) {
-        cursor.setPosition(position);
-        cursor.setBlockCharFormat(format);
-    }
-    for (const Change& change : chars) {
-        cursor.setPosition(change.from);
-        cursor.setPosition(change.to, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(change.format);
-    }
-    cursor.endEditBlock();
+    edits.Apply(document);
 }
 
 QTextDocumentFragment FragmentOf(QTextDocument& document, QTextTable* table) {
