@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QImage>
-#include <QPainter>
 #include <QSize>
 #include <QTextDocument>
 #include <memory>
@@ -19,6 +18,8 @@
 // raises it, and the batch mode gives it for running out anywhere else.
 // The pages written so far stay whole.
 platform::EOutOfMemory NotEnoughMemory(QSize page);
+
+class QPainter;
 
 class PageEngine {
 public:
