@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iterator>
+#include <new>
 #include <thread>
 
 namespace app {
@@ -101,6 +102,15 @@ Error ParseSpacing(const QString& value, BatchOptions& options) {
     return {};
 }
 
+static_assert(kMinFontSize == 4 && kMaxFontSize == 144, "the message and the help state the range");
+
+Error ParseFontSize(const QString& value, BatchOptions& options) {
+    const int size = IsNumber(value, true) ? ClampedNumber(value.trimmed()) : 0;
+    if (size < kMinFontSize || size > kMaxFontSize) return Wrong(Id::InvalidFontSize, {value.toStdString()});
+    options.request.Options.FontSize = size;
+    return {};
+}
+
 }  // namespace
 
 // The help's list follows this order, and the usage line too.
@@ -160,10 +170,24 @@ const std::vector<BatchOption>& BatchOptionTable() {
          {"PERCENT", "ПРОЦЕНТ"},
          {"line height in percent, 50 to 400", "межстрочный интервал в процентах, от 50 до 400"},
          ParseSpacing},
+        {"--font-size",
+         {"PT", "ПТ"},
+         {},
+         {"body text size in points, 4 to 144 (default: a book's\n"
+          "reading size for the device size, see --size list; a\n"
+          "text's own sizes); the other sizes keep their proportion",
+          "размер основного текста в пунктах, от 4 до 144 (по\n"
+          "умолчанию: размер для чтения книги на устройстве, см.\n"
+          "--size list; у текста — его собственные размеры); остальные\n"
+          "размеры сохраняют пропорцию"},
+         ParseFontSize},
         {"--hyphenate",
          {},
          {},
-         {"break Russian and English words with a hyphen", "переносы русских и английских слов"},
+         {"break words with a hyphen: Russian, English, and the\n"
+          "languages a book declares where /usr/share/hyphen has them",
+          "переносы слов: русских, английских и языков, объявленных\n"
+          "книгой, где для них есть словари в /usr/share/hyphen"},
          [](const QString&, BatchOptions& options) { return options.request.Options.Hyphenate = true, Error{}; }},
         {"--cbz",
          {},
@@ -299,7 +323,11 @@ std::string DeviceSizeList() {
     std::string list;
     for (const DeviceSize& size : DeviceSizes()) {
         const std::string name = size.Name + std::string(16 - std::min<size_t>(size.Name.size(), 15), ' ');
-        list += name + std::to_string(size.Width) + "x" + std::to_string(size.Height) + "\n";
+        const std::string pixels = std::to_string(size.Width) + "x" + std::to_string(size.Height);
+        // A book's body size there: the reading size, or the editor's.
+        const int points = size.FontSize != 0 ? size.FontSize : kEditorPoints;
+        list += name + pixels + std::string(11 - std::min<size_t>(pixels.size(), 10), ' ') + std::to_string(points) +
+                " pt\n";
     }
     return list;
 }
@@ -339,6 +367,11 @@ int RunBatch(const BatchOptions& options) {
         if (request.WriteBook) PrintText(QString::fromStdString(conversion.BookPath()) + '\n');
         PrintText(TextOf(Id::PagesWritten, {std::to_string(conversion.Written())}) + '\n');
         return 0;
+    } catch (const std::bad_alloc&) {
+        const platform::EOutOfMemory error =
+            NotEnoughMemory(QSize(options.request.PageWidth, options.request.PageHeight));
+        std::fprintf(stderr, "%s\n", BatchErrorLine(error).toLocal8Bit().constData());
+        return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", BatchErrorLine(error).toLocal8Bit().constData());
         return 1;

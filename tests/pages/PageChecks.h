@@ -1,8 +1,9 @@
-// What the page tests share, with and without a window: pages read back
-// with giflib as pictures, what their pixels show, a book read back with
-// libzip, and prose to lay out.
+// What the page tests share with the window's and batch mode's page tests,
+// beside PageTesting.h: the pixels of a page, page files written into new
+// folders, a book read back with libzip, and prose to lay out.
 #pragma once
 
+#include "PageTesting.h"
 #include "TestSupport.h"
 #include "pages/ConversionRequest.h"
 #include "pages/PageConversion.h"
@@ -28,6 +29,11 @@
 
 namespace test_pages {
 
+using page_testing::Dark;
+using page_testing::DarkRunStarts;
+using page_testing::LookWith;
+inline QImage DecodedPage(const QString& path) { return page_testing::DecodedFile(path); }
+
 // New folders for page files, in a temporary folder of the test's own.
 class Folders {
 public:
@@ -51,28 +57,12 @@ inline std::vector<uint8_t> FileBytes(const QString& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A page file as giflib decodes it, in RGB.
-inline QImage DecodedPage(const QString& path) {
-    const auto decoded = testing_support::DecodeWithGiflib(FileBytes(path));
-    const auto& frame = decoded.frames.at(0);
-    const std::vector<uint8_t>& colors = frame.colors.empty() ? decoded.globalColors : frame.colors;
-    QImage image(frame.width, frame.height, QImage::Format_RGB32);
-    for (int y = 0; y < frame.height; ++y)
-        for (int x = 0; x < frame.width; ++x) {
-            const size_t i = 3 * size_t(frame.pixels.at(size_t(y) * size_t(frame.width) + size_t(x)));
-            image.setPixel(x, y, qRgb(colors.at(i), colors.at(i + 1), colors.at(i + 2)));
-        }
-    return image;
-}
-
 inline std::set<QRgb> ColoursOf(const QImage& image) {
     std::set<QRgb> colours;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
     return colours;
 }
-
-inline bool Dark(QRgb c) { return qGray(c) < 128; }
 
 // First row (or column) holding a dark pixel within the given band; -1 for none.
 inline int FirstDarkRow(const QImage& image) {
@@ -86,18 +76,6 @@ inline int FirstDarkColumn(const QImage& image, int top, int bottom) {
         for (int y = top; y < std::min(bottom, image.height()); ++y)
             if (Dark(image.pixel(x, y))) return x;
     return -1;
-}
-// Rows where a run of rows holding dark pixels starts.
-inline QList<int> DarkRunStarts(const QImage& image) {
-    QList<int> starts;
-    bool previous = false;
-    for (int y = 0; y < image.height(); ++y) {
-        bool dark = false;
-        for (int x = 0; x < image.width() && !dark; ++x) dark = Dark(image.pixel(x, y));
-        if (dark && !previous) starts << y;
-        previous = dark;
-    }
-    return starts;
 }
 inline bool AllBackground(const QImage& image, const QRect& area) {
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -123,12 +101,6 @@ inline std::unique_ptr<QTextDocument> Document(const QString& text, QColor colou
     format.setForeground(colour);
     QTextCursor(document.get()).insertText(text, format);
     return document;
-}
-
-inline PageLook LookWith(const PageOptions& options) {
-    PageLook look = PageLook::Editor();
-    look.Options = options;
-    return look;
 }
 
 inline QString Prose(int paragraphs) {

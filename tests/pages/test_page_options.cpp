@@ -2,6 +2,7 @@
 // palettes, crisp text, margins, line spacing, hyphenation, page breaks, the
 // book's errors. Every page is read back with giflib.
 #include "PageChecks.h"
+#include "PageTests.h"
 #include "pages/Hyphenation.h"
 #include "pages/PageBook.h"
 #include "pages/PagePalette.h"
@@ -226,16 +227,16 @@ private slots:
     void spacingMovesLines() {
         QFETCH(int, spacing);
         const QString text = "HHH\nHHH\nHHH";
-        const QList<int> plain = DarkRunStarts(FirstPage(text, PageOptions{}));
+        const std::vector<int> plain = DarkRunStarts(FirstPage(text, PageOptions{}));
         PageOptions options;
         options.Spacing = spacing;
-        const QList<int> spaced = DarkRunStarts(FirstPage(text, options));
-        QCOMPARE(plain.size(), 3);
-        QCOMPARE(spaced.size(), 3);
+        const std::vector<int> spaced = DarkRunStarts(FirstPage(text, options));
+        QCOMPARE(plain.size(), size_t(3));
+        QCOMPARE(spaced.size(), size_t(3));
         const double step = plain[1] - plain[0];
         for (int line = 1; line < 3; ++line) {
             const double expected = step * spacing / 100.0;
-            const int got = spaced[line] - spaced[line - 1];
+            const int got = spaced[size_t(line)] - spaced[size_t(line) - 1];
             QVERIFY2(std::abs(got - expected) <= 1.0, qPrintable(QString("%1 rows, %2 asked").arg(got).arg(expected)));
         }
     }
@@ -382,5 +383,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageOptionTests)
+PAGE_TESTS(PageOptionTests)
 #include "test_page_options.moc"

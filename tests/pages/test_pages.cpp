@@ -14,6 +14,7 @@
 #include <QtTest>
 #include <cmath>
 
+#include "PageTests.h"
 #include "TestSupport.h"
 #include "documents/Documents.h"
 #include "pages/PageConversion.h"
@@ -417,5 +418,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageTests)
+PAGE_TESTS(PageTests)
 #include "test_pages.moc"

@@ -16,176 +16,185 @@
 // P(...) rows have plural forms, chosen by the first argument (a number) and
 // parted by '|': English one|other, Russian one|few|many. The first three
 // rows are the platform layer's own file messages, in its numbers.
-#define PAGELUX_MESSAGES(X, P)                                                                                                                                                                  \
-    X(CannotCreateFile, "Cannot create file \"%1\". %2", "Не удаётся создать файл «%1». %2")                                                                                                    \
-    X(CannotOpenFile, "Cannot open file \"%1\". %2", "Не удаётся открыть файл «%1». %2")                                                                                                        \
-    X(CannotWriteFile, "Cannot write file \"%1\". %2", "Не удаётся записать файл «%1». %2")                                                                                                     \
-    /* Reading files. */                                                                                                                                                                        \
-    X(NotRegularFile, "Cannot open file \"%1\". It is not a regular file (a FIFO, a device or a socket)",                                                                                       \
-      "Не удаётся открыть файл «%1». Это не обычный файл (канал, устройство или сокет)")                                                                                                        \
-    X(FileTooLarge, "Cannot open file \"%1\". It is larger than 256 MB, the most a file may have",                                                                                              \
-      "Не удаётся открыть файл «%1». Он больше 256 МБ, а больше файл быть не может")                                                                                                            \
-    X(NotAText, "Cannot open file \"%1\". It is %2, not a text Pagelux reads",                                                                                                                  \
-      "Не удаётся открыть файл «%1». Это %2, а не текст, который читает Pagelux")                                                                                                               \
-    X(KindRtf, "an RTF document", "документ RTF")                                                                                                                                               \
-    X(KindGif, "a GIF image", "изображение GIF")                                                                                                                                                \
-    X(KindPng, "a PNG image", "изображение PNG")                                                                                                                                                \
-    X(KindJpeg, "a JPEG image", "изображение JPEG")                                                                                                                                             \
-    X(KindBmp, "a BMP image", "изображение BMP")                                                                                                                                                \
-    X(KindTiff, "a TIFF image", "изображение TIFF")                                                                                                                                             \
-    X(KindWebp, "a WebP image", "изображение WebP")                                                                                                                                             \
-    X(KindPdf, "a PDF document", "документ PDF")                                                                                                                                                \
-    X(KindZip, "a ZIP archive", "архив ZIP")                                                                                                                                                    \
-    X(KindGzip, "a gzip archive", "архив gzip")                                                                                                                                                 \
-    X(KindProgram, "a program", "программа")                                                                                                                                                    \
-    X(KindBinary, "binary data", "двоичные данные")                                                                                                                                             \
-    X(CannotRead, "Cannot read \"%1\": %2", "Не удаётся прочитать «%1»: %2")                                                                                                                    \
-    X(UnknownEncoding, "Unknown encoding \"%1\" (one of %2)", "Неизвестная кодировка «%1» (одна из %2)")                                                                                        \
-    X(XmlError, "%1 (line %2, column %3)", "%1 (строка %2, столбец %3)")                                                                                                                        \
-    X(NotFb2, "not an FB2 book: %1", "это не книга FB2: %1")                                                                                                                                    \
-    X(Fb2TooDeep, "elements nested too deep", "элементы вложены слишком глубоко")                                                                                                               \
-    X(Fb2Root, "the root element is <%1>", "корневой элемент — <%1>")                                                                                                                           \
-    X(Fb2NoRoot, "no FictionBook element", "нет элемента FictionBook")                                                                                                                          \
-    X(Fb2NoBody, "no body", "нет тела книги (body)")                                                                                                                                            \
-    X(Fb2ZipEmpty, "the zip archive holds no .fb2 book", "в архиве zip нет книги .fb2")                                                                                                         \
-    X(NotEpub, "not an EPUB book: %1", "это не книга EPUB: %1")                                                                                                                                 \
-    X(EpubXmlError, "%1: %2 (line %3)", "%1: %2 (строка %3)")                                                                                                                                   \
-    X(EpubNoContainer, "no META-INF/container.xml", "нет META-INF/container.xml")                                                                                                               \
-    X(EpubNoPackage, "META-INF/container.xml names no package file",                                                                                                                            \
-      "META-INF/container.xml не называет файла пакета")                                                                                                                                        \
-    X(EpubNoPackageFile, "the package file %1 is missing", "нет файла пакета %1")                                                                                                               \
-    X(EpubUnknownItem, "the spine names \"%1\", which the manifest does not give",                                                                                                              \
-      "порядок чтения называет «%1», которого нет в манифесте")                                                                                                                                 \
-    X(EpubNoSpineDocument, "the spine document %1 is missing", "нет документа %1 из порядка чтения")                                                                                            \
-    X(EpubEmptySpine, "the spine is empty", "порядок чтения пуст")                                                                                                                              \
-    X(NotZip, "not a zip archive", "это не архив zip")                                                                                                                                          \
-    X(NotZipBecause, "not a zip archive (%1)", "это не архив zip (%1)")                                                                                                                         \
-    X(ZipNoEntry, "the archive has no entry \"%1\"", "в архиве нет элемента «%1»")                                                                                                              \
-    X(ZipEntryTooLarge, "the archive entry \"%1\" is too large", "элемент архива «%1» слишком велик")                                                                                           \
-    X(ZipCannotOpenEntry, "cannot open the archive entry \"%1\" (%2)", "не удаётся открыть элемент архива «%1» (%2)")                                                                           \
-    X(ZipEntryDamaged, "the archive entry \"%1\" is damaged (%2)", "элемент архива «%1» повреждён (%2)")                                                                                        \
-    X(ZipEntryShort, "the archive entry \"%1\" is shorter than its header says",                                                                                                                \
-      "элемент архива «%1» короче, чем говорит его заголовок")                                                                                                                                  \
-    X(ZipEntryLong, "longer than its header says", "длиннее, чем говорит его заголовок")                                                                                                        \
-    /* Settings and config.ini. */                                                                                                                                                              \
-    X(NotAnInteger, "'%1' is not a valid integer value", "«%1» не является целым числом")                                                                                                       \
-    X(PageSize,                                                                                                                                                                                 \
-      "The page size %1 x %2 cannot be converted: width and height must be from 1 to 65535 pixels, and a page at "                                                                              \
-      "most 268,435,456 pixels (256 megapixels)",                                                                                                                                               \
-      "Страницы размером %1 x %2 не создать: ширина и высота должны быть от 1 до 65535 точек, а страница — не "           \
-      "больше 268 435 456 точек (256 мегапикселей)")                                                                                                                                            \
-    X(SeriesName,                                                                                                                                                                               \
-      "The series name \"%1\" cannot be used: it must not hold \"/\" or control characters, nor be \".\" or \"..\"",                                                                            \
+// clang-format off
+#define PAGELUX_MESSAGES(X, P) \
+    X(CannotCreateFile, "Cannot create file \"%1\". %2", "Не удаётся создать файл «%1». %2") \
+    X(CannotOpenFile, "Cannot open file \"%1\". %2", "Не удаётся открыть файл «%1». %2") \
+    X(CannotWriteFile, "Cannot write file \"%1\". %2", "Не удаётся записать файл «%1». %2") \
+    /* Reading files. */ \
+    X(NotRegularFile, "Cannot open file \"%1\". It is not a regular file (a FIFO, a device or a socket)", \
+      "Не удаётся открыть файл «%1». Это не обычный файл (канал, устройство или сокет)") \
+    X(FileTooLarge, "Cannot open file \"%1\". It is larger than 256 MB, the most a file may have", \
+      "Не удаётся открыть файл «%1». Он больше 256 МБ, а больше файл быть не может") \
+    X(NotAText, "Cannot open file \"%1\". It is %2, not a text Pagelux reads", \
+      "Не удаётся открыть файл «%1». Это %2, а не текст, который читает Pagelux") \
+    X(KindRtf, "an RTF document", "документ RTF") \
+    X(KindGif, "a GIF image", "изображение GIF") \
+    X(KindPng, "a PNG image", "изображение PNG") \
+    X(KindJpeg, "a JPEG image", "изображение JPEG") \
+    X(KindBmp, "a BMP image", "изображение BMP") \
+    X(KindTiff, "a TIFF image", "изображение TIFF") \
+    X(KindWebp, "a WebP image", "изображение WebP") \
+    X(KindPdf, "a PDF document", "документ PDF") \
+    X(KindZip, "a ZIP archive", "архив ZIP") \
+    X(KindGzip, "a gzip archive", "архив gzip") \
+    X(KindProgram, "a program", "программа") \
+    X(KindBinary, "binary data", "двоичные данные") \
+    X(CannotRead, "Cannot read \"%1\": %2", "Не удаётся прочитать «%1»: %2") \
+    X(UnknownEncoding, "Unknown encoding \"%1\" (one of %2)", "Неизвестная кодировка «%1» (одна из %2)") \
+    X(XmlError, "%1 (line %2, column %3)", "%1 (строка %2, столбец %3)") \
+    X(NotFb2, "not an FB2 book: %1", "это не книга FB2: %1") \
+    X(Fb2TooDeep, "elements nested too deep", "элементы вложены слишком глубоко") \
+    X(Fb2Root, "the root element is <%1>", "корневой элемент — <%1>") \
+    X(Fb2NoRoot, "no FictionBook element", "нет элемента FictionBook") \
+    X(Fb2NoBody, "no body", "нет тела книги (body)") \
+    X(Fb2ZipEmpty, "the zip archive holds no .fb2 book", "в архиве zip нет книги .fb2") \
+    X(NotEpub, "not an EPUB book: %1", "это не книга EPUB: %1") \
+    X(EpubXmlError, "%1: %2 (line %3)", "%1: %2 (строка %3)") \
+    X(EpubNoContainer, "no META-INF/container.xml", "нет META-INF/container.xml") \
+    X(EpubNoPackage, "META-INF/container.xml names no package file", \
+      "META-INF/container.xml не называет файла пакета") \
+    X(EpubNoPackageFile, "the package file %1 is missing", "нет файла пакета %1") \
+    X(EpubUnknownItem, "the spine names \"%1\", which the manifest does not give", \
+      "порядок чтения называет «%1», которого нет в манифесте") \
+    X(EpubNoSpineDocument, "the spine document %1 is missing", "нет документа %1 из порядка чтения") \
+    X(EpubEmptySpine, "the spine is empty", "порядок чтения пуст") \
+    X(NotZip, "not a zip archive", "это не архив zip") \
+    X(NotZipBecause, "not a zip archive (%1)", "это не архив zip (%1)") \
+    X(ZipNoEntry, "the archive has no entry \"%1\"", "в архиве нет элемента «%1»") \
+    X(ZipEntryTooLarge, "the archive entry \"%1\" is too large", "элемент архива «%1» слишком велик") \
+    X(ZipCannotOpenEntry, "cannot open the archive entry \"%1\" (%2)", "не удаётся открыть элемент архива «%1» (%2)") \
+    X(ZipEntryDamaged, "the archive entry \"%1\" is damaged (%2)", "элемент архива «%1» повреждён (%2)") \
+    X(ZipEntryShort, "the archive entry \"%1\" is shorter than its header says", \
+      "элемент архива «%1» короче, чем говорит его заголовок") \
+    X(ZipEntryLong, "longer than its header says", "длиннее, чем говорит его заголовок") \
+    /* Settings and config.ini. */ \
+    X(NotAnInteger, "'%1' is not a valid integer value", "«%1» не является целым числом") \
+    X(PageSize, \
+      "The page size %1 x %2 cannot be converted: width and height must be from 1 to 65535 pixels, and a page at " \
+      "most 268,435,456 pixels (256 megapixels)", \
+      "Страницы размером %1 x %2 не создать: ширина и высота должны быть от 1 до 65535 точек, а страница — не " \
+      "больше 268 435 456 точек (256 мегапикселей)") \
+    X(SeriesName, \
+      "The series name \"%1\" cannot be used: it must not hold \"/\" or control characters, nor be \".\" or \"..\"", \
       "Имя серии «%1» не подходит: в нём не должно быть «/» и управляющих символов, и оно не может быть «.» или " \
-      "«..»")                                                                                                                                                                                   \
-    X(Margin, "The margin must be at least 0 and below %1 pixels on a %2 x %3 page",                                                                                                            \
-      "Поля должны быть не меньше 0 и меньше %1 точек на странице %2 x %3")                                                                                                                     \
-    X(Spacing, "The line spacing must be between %1 and %2 percent",                                                                                                                            \
-      "Межстрочный интервал должен быть от %1 до %2 процентов")                                                                                                                                 \
-    /* Writing pages. */                                                                                                                                                                        \
-    X(PageFolderUnusable, "Cannot write pages into the folder \"%1\". %2",                                                                                                                      \
-      "Не удаётся записать страницы в папку «%1». %2")                                                                                                                                          \
-    X(SeriesBusy, "Another conversion is writing the series \"%1\" in \"%2\"; wait until it has ended",                                                                                         \
-      "Серию «%1» в папке «%2» уже записывает другое преобразование; дождитесь его конца")                                                                                                      \
-    X(HyphenationDictionary, "Cannot read the hyphenation dictionary %1", "Не удаётся прочитать словарь переносов %1")                                                                          \
-    X(PageFileUnreadable, "Cannot read the page file %1: %2", "Не удаётся прочитать файл страницы %1: %2")                                                                                      \
-    X(BookUnwritable, "Cannot write the book %1: %2", "Не удаётся записать книгу %1: %2")                                                                                                       \
-    X(BookNotReadBack, "the archive could not be read back", "архив не удалось прочитать обратно")                                                                                              \
-    X(NoFileManager, "No file manager could show the folder \"%1\"",                                                                                                                            \
-      "Ни один файловый менеджер не смог показать папку «%1»")                                                                                                                                  \
-    X(OutOfMemory, "Not enough memory", "Недостаточно памяти")                                                                                                                                  \
-    X(Unexpected, "%1", "Внутренняя ошибка: %1")                                                                                                                                                \
-    /* The window's questions. */                                                                                                                                                               \
-    X(TextChanged, "The text has been changed. Save it?", "Текст изменён. Сохранить его?")                                                                                                      \
-    X(FormattingLost,                                                                                                                                                                           \
-      "The text has formatting (fonts, styles, colours or alignment) that plain text cannot keep.\n"                                                                                            \
-      "Save it as plain text all the same?",                                                                                                                                                    \
-      "В тексте есть оформление (шрифты, начертание, цвета или выравнивание), которое простой текст не "          \
-      "сохранит.\nВсё равно сохранить как простой текст?")                                                                                                                                      \
-    /* Batch mode and the command line. */                                                                                                                                                      \
-    P(PagesWritten, "%1 page written|%1 pages written",                                                                                                                                         \
-      "Записана %1 страница|Записано %1 страницы|Записано %1 страниц")                                                                                                                          \
-    P(StoppedPagesWritten, "Stopped, %1 page written|Stopped, %1 pages written",                                                                                                                \
-      "Остановлено, записана %1 страница|Остановлено, записано %1 страницы|Остановлено, записано %1 страниц")                                                                                   \
-    X(StandardOutput, "Cannot write to standard output. %1", "Не удаётся писать в стандартный вывод. %1")                                                                                       \
-    X(TryHelp, "Try 'pagelux --help'.", "Справка: «pagelux --help».")                                                                                                                           \
-    X(UnknownOption, "unknown option %1", "неизвестный параметр %1")                                                                                                                            \
-    X(NeedsValue, "%1 needs a value", "параметру %1 нужно значение")                                                                                                                            \
-    X(InvalidLanguage, "invalid language '%1' (ru or en)", "неизвестный язык «%1» (ru или en)")                                                                                                 \
-    X(OneFileOpened, "only one file can be opened at a time", "за один раз можно открыть только один файл")                                                                                     \
-    X(OneFileConverted, "only one file can be converted at a time",                                                                                                                             \
-      "за один раз можно преобразовать только один файл")                                                                                                                                       \
-    X(ConvertNeedsFile, "--convert needs a FILE", "параметру --convert нужен ФАЙЛ")                                                                                                             \
-    X(InvalidPageSize, "invalid page size '%1' (240x320, 226x218, WIDTHxHEIGHT or a name from --size list)",                                                                                    \
-      "неверный размер страницы «%1» (240x320, 226x218, ШИРИНАxВЫСОТА или имя из --size list)")                                                                                                 \
-    X(InvalidPause, "invalid pause '%1' (milliseconds)", "неверная пауза «%1» (в миллисекундах)")                                                                                               \
-    X(PauseOutOfRange, "the pause %1 is out of range (0 to %2 milliseconds)",                                                                                                                   \
-      "пауза %1 вне допустимых пределов (от 0 до %2 мс)")                                                                                                                                       \
-    X(InvalidEncoding, "invalid encoding '%1' (%2)", "неизвестная кодировка «%1» (%2)")                                                                                                         \
-    X(InvalidPalette, "invalid palette '%1' (cube216, gray256, gray16, gray4 or bw)",                                                                                                           \
-      "неизвестная палитра «%1» (cube216, gray256, gray16, gray4 или bw)")                                                                                                                      \
-    X(InvalidMargin, "invalid margin '%1' (pixels, 0 or more)", "неверные поля «%1» (в точках, 0 или больше)")                                                                                  \
-    X(InvalidSpacing, "invalid line spacing '%1' (percent, 50 to 400)",                                                                                                                         \
-      "неверный интервал «%1» (в процентах, от 50 до 400)")                                                                                                                                     \
-    /* The help: these parts, with the batch options' own lines between (BatchMode.h). */                                                                                                       \
-    X(HelpEditor,                                                                                                                                                                               \
-      "Usage:\n"                                                                                                                                                                                \
-      "  pagelux [--lang ru|en] [FILE]\n"                                                                                                                                                       \
-      "      Opens the editor, with FILE loaded when given. Format\n"                                                                                                                           \
-      "      the text, choose the page size, series name, folder and pause in the\n"                                                                                                            \
-      "      settings window, and press \"Convert\" to write the pages.\n",                                                                                                                     \
-      "Использование:\n"                                                                                                                                                           \
-      "  pagelux [--lang ru|en] [ФАЙЛ]\n"                                                                                                                                                   \
-      "      Открывает редактор, с ФАЙЛОМ, если он указан. Оформите\n"                                                                              \
-      "      текст, выберите размер страницы, имя серии, папку и паузу в окне\n"                                                             \
-      "      настроек и нажмите «Преобразовать», чтобы записать страницы.\n")                                                                                                                   \
-    X(HelpConvert, "  pagelux --convert FILE", "  pagelux --convert ФАЙЛ")                                                                                                                      \
-    X(HelpModes,                                                                                                                                                                                \
-      "      Converts FILE to numbered GIF pages without a person: 240 x 320 pages,\n"                                                                                                          \
-      "      named after the file, in the current folder, with no pause, unless the\n"                                                                                                          \
-      "      options say otherwise. config.ini is not touched. Prints each page file\n"                                                                                                         \
-      "      and then the number of pages. FILE is a text, RTF, FB2, EPUB, HTML\n"                                                                                                              \
-      "      or Markdown file.\n"                                                                                                                                                               \
-      "  pagelux --size list\n"                                                                                                                                                                 \
-      "      Prints the device sizes --size takes by name.\n"                                                                                                                                   \
-      "  pagelux --screenshots DIR\n"                                                                                                                                                           \
-      "      Writes pictures of both windows into DIR.\n"                                                                                                                                       \
-      "  pagelux --help | -h       Shows this text.\n"                                                                                                                                          \
-      "  pagelux --version | -V    Shows the version.\n"                                                                                                                                        \
-      "\n"                                                                                                                                                                                      \
-      "Options:\n",                                                                                                                                                                             \
-      "      Преобразует ФАЙЛ в пронумерованные страницы GIF без участия человека:\n"                                                  \
-      "      страницы 240 x 320, названные по файлу, в текущей папке, без паузы, если\n"                                                       \
-      "      параметры не говорят иначе. config.ini не затрагивается. Выводит каждый\n"                                                      \
-      "      файл страницы, а затем число страниц. ФАЙЛ — текст, RTF, FB2, EPUB, HTML\n"                                                               \
-      "      или Markdown.\n"                                                                                                                                                                \
-      "  pagelux --size list\n"                                                                                                                                                                 \
-      "      Выводит размеры устройств, которые --size принимает по имени.\n"                                                                     \
-      "  pagelux --screenshots ПАПКА\n"                                                                                                                                                    \
-      "      Записывает снимки обоих окон в ПАПКУ.\n"                                                                                                            \
-      "  pagelux --help | -h       Показывает этот текст.\n"                                                                                                                 \
-      "  pagelux --version | -V    Показывает версию.\n"                                                                                                                        \
-      "\n"                                                                                                                                                                                      \
-      "Параметры:\n")                                                                                                                                                                           \
-    X(HelpEnd,                                                                                                                                                                                  \
-      "  --lang ru|en    language of the windows and messages (default: the\n"                                                                                                                  \
-      "                  system's; Russian unless it is English)\n"                                                                                                                             \
-      "  --              everything after it is a file name\n"                                                                                                                                  \
-      "\n"                                                                                                                                                                                      \
-      "Exit status: 0 on success, 1 when a file, folder or setting is refused,\n"                                                                                                               \
-      "the conversion fails or standard output cannot be written, 2 when the\n"                                                                                                                 \
-      "command line is wrong, 130 or 143 when SIGINT or SIGTERM stopped a\n"                                                                                                                    \
-      "conversion after a page.\n"                                                                                                                                                              \
-      "Without a display the program uses Qt's offscreen platform by itself.\n",                                                                                                                \
-      "  --lang ru|en    язык окон и сообщений (по умолчанию язык системы; русский,\n"                                                           \
-      "                  если это не английский)\n"                                                                                                                          \
-      "  --              всё, что после, — имя файла\n"                                                                                                                    \
-      "\n"                                                                                                                                                                                      \
-      "Код выхода: 0 при успехе, 1 когда файл, папка или настройка отклонены,\n"                                                           \
-      "преобразование не удалось или не удаётся писать в стандартный вывод, 2 когда\n"                                           \
-      "неверна командная строка, 130 или 143, когда SIGINT или SIGTERM остановили\n"                                                                 \
-      "преобразование после страницы.\n"                                                                                                                             \
+      "«..»") \
+    X(Margin, "The margin must be at least 0 and below %1 pixels on a %2 x %3 page", \
+      "Поля должны быть не меньше 0 и меньше %1 точек на странице %2 x %3") \
+    X(Spacing, "The line spacing must be between %1 and %2 percent", \
+      "Межстрочный интервал должен быть от %1 до %2 процентов") \
+    X(FontSize, "The font size must be between %1 and %2 points", "Размер шрифта должен быть от %1 до %2 пунктов") \
+    /* Writing pages. */ \
+    X(PageFolderUnusable, "Cannot write pages into the folder \"%1\". %2", \
+      "Не удаётся записать страницы в папку «%1». %2") \
+    X(SeriesBusy, "Another conversion is writing the series \"%1\" in \"%2\"; wait until it has ended", \
+      "Серию «%1» в папке «%2» уже записывает другое преобразование; дождитесь его конца") \
+    X(HyphenationDictionary, "Cannot read the hyphenation dictionary %1", "Не удаётся прочитать словарь переносов %1") \
+    X(PageFileUnreadable, "Cannot read the page file %1: %2", "Не удаётся прочитать файл страницы %1: %2") \
+    X(BookUnwritable, "Cannot write the book %1: %2", "Не удаётся записать книгу %1: %2") \
+    X(BookNotReadBack, "the archive could not be read back", "архив не удалось прочитать обратно") \
+    X(NoFileManager, "No file manager could show the folder \"%1\"", \
+      "Ни один файловый менеджер не смог показать папку «%1»") \
+    X(OutOfMemory, "Not enough memory", "Недостаточно памяти") \
+    X(PagesOutOfMemory, "Not enough memory to lay out the document on pages of %1 x %2 pixels", \
+      "Недостаточно памяти, чтобы разложить документ на страницы %1 x %2 точек") \
+    X(Unexpected, "%1", "Внутренняя ошибка: %1") \
+    /* The window's questions. */ \
+    X(TextChanged, "The text has been changed. Save it?", "Текст изменён. Сохранить его?") \
+    X(FormattingLost, \
+      "The text has formatting (fonts, styles, colours or alignment) that plain text cannot keep.\n" \
+      "Save it as plain text all the same?", \
+      "В тексте есть оформление (шрифты, начертание, цвета или выравнивание), которое простой текст не " \
+      "сохранит.\nВсё равно сохранить как простой текст?") \
+    /* Batch mode and the command line. */ \
+    P(PagesWritten, "%1 page written|%1 pages written", \
+      "Записана %1 страница|Записано %1 страницы|Записано %1 страниц") \
+    P(StoppedPagesWritten, "Stopped, %1 page written|Stopped, %1 pages written", \
+      "Остановлено, записана %1 страница|Остановлено, записано %1 страницы|Остановлено, записано %1 страниц") \
+    X(StandardOutput, "Cannot write to standard output. %1", "Не удаётся писать в стандартный вывод. %1") \
+    X(TryHelp, "Try 'pagelux --help'.", "Справка: «pagelux --help».") \
+    X(UnknownOption, "unknown option %1", "неизвестный параметр %1") \
+    X(NeedsValue, "%1 needs a value", "параметру %1 нужно значение") \
+    X(InvalidLanguage, "invalid language '%1' (ru or en)", "неизвестный язык «%1» (ru или en)") \
+    X(OneFileOpened, "only one file can be opened at a time", "за один раз можно открыть только один файл") \
+    X(OneFileConverted, "only one file can be converted at a time", \
+      "за один раз можно преобразовать только один файл") \
+    X(ConvertNeedsFile, "--convert needs a FILE", "параметру --convert нужен ФАЙЛ") \
+    X(InvalidPageSize, "invalid page size '%1' (240x320, 226x218, WIDTHxHEIGHT or a name from --size list)", \
+      "неверный размер страницы «%1» (240x320, 226x218, ШИРИНАxВЫСОТА или имя из --size list)") \
+    X(InvalidPause, "invalid pause '%1' (milliseconds)", "неверная пауза «%1» (в миллисекундах)") \
+    X(PauseOutOfRange, "the pause %1 is out of range (0 to %2 milliseconds)", \
+      "пауза %1 вне допустимых пределов (от 0 до %2 мс)") \
+    X(InvalidEncoding, "invalid encoding '%1' (%2)", "неизвестная кодировка «%1» (%2)") \
+    X(InvalidPalette, "invalid palette '%1' (cube216, gray256, gray16, gray4 or bw)", \
+      "неизвестная палитра «%1» (cube216, gray256, gray16, gray4 или bw)") \
+    X(InvalidMargin, "invalid margin '%1' (pixels, 0 or more)", "неверные поля «%1» (в точках, 0 или больше)") \
+    X(InvalidSpacing, "invalid line spacing '%1' (percent, 50 to 400)", \
+      "неверный интервал «%1» (в процентах, от 50 до 400)") \
+    X(InvalidFontSize, "invalid font size '%1' (points, 4 to 144)", \
+      "неверный размер шрифта «%1» (в пунктах, от 4 до 144)") \
+    /* The help: these parts, with the batch options' own lines between (BatchMode.h). */ \
+    X(HelpEditor, \
+      "Usage:\n" \
+      "  pagelux [--lang ru|en] [FILE]\n" \
+      "      Opens the editor, with FILE loaded when given. Format\n" \
+      "      the text, choose the page size, series name, folder and pause in the\n" \
+      "      settings window, and press \"Convert\" to write the pages.\n", \
+      "Использование:\n" \
+      "  pagelux [--lang ru|en] [ФАЙЛ]\n" \
+      "      Открывает редактор, с ФАЙЛОМ, если он указан. Оформите\n" \
+      "      текст, выберите размер страницы, имя серии, папку и паузу в окне\n" \
+      "      настроек и нажмите «Преобразовать», чтобы записать страницы.\n") \
+    X(HelpConvert, "  pagelux --convert FILE", "  pagelux --convert ФАЙЛ") \
+    X(HelpModes, \
+      "      Converts FILE to numbered GIF pages without a person: 240 x 320 pages,\n" \
+      "      named after the file, in the current folder, with no pause, unless the\n" \
+      "      options say otherwise. config.ini is not touched. Prints each page file\n" \
+      "      and then the number of pages. FILE is a text, RTF, FB2, EPUB, HTML\n" \
+      "      or Markdown file.\n" \
+      "  pagelux --size list\n" \
+      "      Prints the device sizes --size takes by name, with a book's body\n" \
+      "      text size on each.\n" \
+      "  pagelux --screenshots DIR\n" \
+      "      Writes pictures of both windows into DIR.\n" \
+      "  pagelux --help | -h       Shows this text.\n" \
+      "  pagelux --version | -V    Shows the version.\n" \
+      "\n" \
+      "Options:\n", \
+      "      Преобразует ФАЙЛ в пронумерованные страницы GIF без участия человека:\n" \
+      "      страницы 240 x 320, названные по файлу, в текущей папке, без паузы, если\n" \
+      "      параметры не говорят иначе. config.ini не затрагивается. Выводит каждый\n" \
+      "      файл страницы, а затем число страниц. ФАЙЛ — текст, RTF, FB2, EPUB, HTML\n" \
+      "      или Markdown.\n" \
+      "  pagelux --size list\n" \
+      "      Выводит размеры устройств, которые --size принимает по имени, с\n" \
+      "      размером основного текста книги на каждом.\n" \
+      "  pagelux --screenshots ПАПКА\n" \
+      "      Записывает снимки обоих окон в ПАПКУ.\n" \
+      "  pagelux --help | -h       Показывает этот текст.\n" \
+      "  pagelux --version | -V    Показывает версию.\n" \
+      "\n" \
+      "Параметры:\n") \
+    X(HelpEnd, \
+      "  --lang ru|en    language of the windows and messages (default: the\n" \
+      "                  system's; Russian unless it is English)\n" \
+      "  --              everything after it is a file name\n" \
+      "\n" \
+      "Exit status: 0 on success, 1 when a file, folder or setting is refused,\n" \
+      "the conversion fails or standard output cannot be written, 2 when the\n" \
+      "command line is wrong, 130 or 143 when SIGINT or SIGTERM stopped a\n" \
+      "conversion after a page.\n" \
+      "Without a display the program uses Qt's offscreen platform by itself.\n", \
+      "  --lang ru|en    язык окон и сообщений (по умолчанию язык системы; русский,\n" \
+      "                  если это не английский)\n" \
+      "  --              всё, что после, — имя файла\n" \
+      "\n" \
+      "Код выхода: 0 при успехе, 1 когда файл, папка или настройка отклонены,\n" \
+      "преобразование не удалось или не удаётся писать в стандартный вывод, 2 когда\n" \
+      "неверна командная строка, 130 или 143, когда SIGINT или SIGTERM остановили\n" \
+      "преобразование после страницы.\n" \
       "Без дисплея программа сама использует платформу Qt offscreen.\n")
+// clang-format on
 
 namespace messages {
 
