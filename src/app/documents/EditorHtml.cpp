@@ -1,0 +1,283 @@
+#include "EditorHtml.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace app {
+
+namespace {
+
+enum class Kind { Same, Drop, Bare, Div, Span, Img, Strike, List };
+
+Kind KindOf(const QString& tag) {
+    static const QHash<QString, Kind> kinds = [] {
+        QHash<QString, Kind> k;
+        for (const char* t :
+             {"a",   "address", "b",    "big",   "blockquote", "br",     "caption", "center", "cite",  "code",
+              "dd",  "dfn",     "div",  "dl",    "dt",         "em",     "font",    "h1",     "h2",    "h3",
+              "h4",  "h5",      "h6",   "hr",    "i",          "kbd",    "li",      "nobr",   "ol",    "p",
+              "pre", "s",       "samp", "small", "span",       "strong", "sub",     "sup",    "table", "tbody",
+              "td",  "tfoot",   "th",   "thead", "tr",         "tt",     "u",       "ul",     "var"})
+            k[t] = Kind::Same;
+        for (const char* t :
+             {"head",     "script",   "style",  "title",    "template", "meta",     "link",     "base",
+              "param",    "source",   "track",  "noscript", "select",   "datalist", "option",   "optgroup",
+              "input",    "textarea", "button", "area",     "iframe",   "noembed",  "noframes", "embed",
+              "colgroup", "col",      "frame",  "frameset", "xmp"})
+            k[t] = Kind::Drop;
+        for (const char* t : {"html", "body", "#document"}) k[t] = Kind::Bare;
+        for (const char* t : {"section", "article", "aside", "nav", "header", "footer", "main", "figure", "figcaption",
+                              "hgroup", "details", "summary", "dialog", "fieldset", "legend", "form"})
+            k[t] = Kind::Div;
+        k["img"] = Kind::Img;
+        k["image"] = Kind::Img;
+        k["strike"] = Kind::Strike;
+        k["del"] = Kind::Strike;
+        k["menu"] = Kind::List;
+        k["dir"] = Kind::List;
+        return k;
+    }();
+    return kinds.value(tag, Kind::Span);
+}
+
+bool AllowedAttribute(const QString& tag, const QString& name) {
+    if (name == u"id" || name == u"dir") return true;
+    if (name == u"align")
+        return tag == u"p" || tag == u"div" || tag == u"td" || tag == u"th" || tag == u"tr" || tag == u"table" ||
+               tag == u"img" || tag == u"caption" || tag == u"hr" || (tag.size() == 2 && tag[0] == 'h');
+    if (name == u"valign") return tag == u"td" || tag == u"th" || tag == u"tr";
+    if (tag == u"a") return name == u"href" || name == u"name";
+    if (tag == u"img") return name == u"width" || name == u"height" || name == u"alt";
+    if (tag == u"table")
+        return name == u"border" || name == u"cellpadding" || name == u"cellspacing" || name == u"width" ||
+               name == u"bgcolor";
+    if (tag == u"td" || tag == u"th")
+        return name == u"colspan" || name == u"rowspan" || name == u"width" || name == u"height" ||
+               name == u"bgcolor" || name == u"nowrap";
+    if (tag == u"tr") return name == u"bgcolor";
+    if (tag == u"font") return name == u"face" || name == u"size" || name == u"color";
+    if (tag == u"ol") return name == u"start" || name == u"type";
+    if (tag == u"ul") return name == u"type";
+    if (tag == u"hr") return name == u"width";
+    return false;
+}
+
+bool IsBoxProperty(const QString& p) {
+    return p.startsWith(QLatin1String("margin")) || p.startsWith(QLatin1String("padding")) ||
+           p.startsWith(QLatin1String("border")) || p == u"width" || p == u"height" || p == u"float" ||
+           p.startsWith(QLatin1String("page-break")) || p.startsWith(QLatin1String("-qt-block-indent"));
+}
+
+bool KnownProperty(const QString& p) {
+    static const QSet<QString> known = {"color",
+                                        "background-color",
+                                        "background",
+                                        "font",
+                                        "font-family",
+                                        "font-size",
+                                        "font-style",
+                                        "font-weight",
+                                        "font-variant",
+                                        "text-decoration",
+                                        "text-align",
+                                        "text-indent",
+                                        "text-transform",
+                                        "letter-spacing",
+                                        "word-spacing",
+                                        "line-height",
+                                        "vertical-align",
+                                        "white-space",
+                                        "margin",
+                                        "margin-top",
+                                        "margin-right",
+                                        "margin-bottom",
+                                        "margin-left",
+                                        "padding",
+                                        "padding-top",
+                                        "padding-right",
+                                        "padding-bottom",
+                                        "padding-left",
+                                        "border",
+                                        "border-width",
+                                        "border-style",
+                                        "border-color",
+                                        "border-collapse",
+                                        "border-top",
+                                        "border-right",
+                                        "border-bottom",
+                                        "border-left",
+                                        "border-top-width",
+                                        "border-right-width",
+                                        "border-bottom-width",
+                                        "border-left-width",
+                                        "border-top-style",
+                                        "border-right-style",
+                                        "border-bottom-style",
+                                        "border-left-style",
+                                        "border-top-color",
+                                        "border-right-color",
+                                        "border-bottom-color",
+                                        "border-left-color",
+                                        "width",
+                                        "height",
+                                        "page-break-before",
+                                        "page-break-after",
+                                        "list-style",
+                                        "list-style-type",
+                                        "display",
+                                        "float"};
+    return known.contains(p) || p.startsWith(QLatin1String("-qt-"));
+}
+
+// The value without its url() and image functions: "url(a.png) red" is "red".
+QString WithoutResources(const QString& value) {
+    QString out;
+    qsizetype i = 0;
+    while (i < value.size()) {
+        qsizetype paren = value.indexOf('(', i);
+        if (paren < 0) break;
+        qsizetype nameStart = paren;
+        while (nameStart > i && (value[nameStart - 1].isLetterOrNumber() || value[nameStart - 1] == '-')) --nameStart;
+        const QString name = value.mid(nameStart, paren - nameStart).toLower();
+        // The matching parenthesis, past quoted strings.
+        qsizetype end = paren + 1;
+        int depth = 1;
+        QChar quote;
+        for (; end < value.size() && depth > 0; ++end) {
+            const QChar c = value[end];
+            if (!quote.isNull()) {
+                if (c == '\\')
+                    ++end;
+                else if (c == quote)
+                    quote = QChar();
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')') {
+                --depth;
+            }
+        }
+        const bool resource = name == u"url" || name.contains(QLatin1String("image")) || name == u"src" ||
+                              name == u"element" || name == u"cross-fade" || name.contains(QLatin1String("gradient"));
+        out += value.mid(i, (resource ? nameStart : end) - i);
+        i = end;
+    }
+    out += value.mid(i);
+    return out.simplified();
+}
+
+}  // namespace
+
+QString EditorStyle(const std::vector<css::Declaration>& declarations, bool box) {
+    QString style;
+    for (const css::Declaration& d : declarations) {
+        QString property = d.property;
+        QString value = d.value;
+        if (property == u"break-before" || property == u"break-after") {
+            const QString v = value.toLower();
+            property = "page-" + property;
+            if (v == u"page" || v == u"left" || v == u"right" || v == u"recto" || v == u"verso" || v == u"always")
+                value = QStringLiteral("always");
+            else if (v != u"avoid" && v != u"avoid-page" && v != u"auto")
+                continue;
+        }
+        if (!KnownProperty(property)) continue;
+        if (!box && IsBoxProperty(property)) continue;
+        if (d.hasUrl || value.contains(QLatin1String("url("), Qt::CaseInsensitive)) {
+            if (property != u"background" && property != u"list-style") continue;
+            value = WithoutResources(value);
+            if (value.isEmpty()) continue;
+        }
+        if (value.contains('\\')) continue;  // an escape the editor's CSS reader may read otherwise
+        style += property + ':' + value + ';';
+    }
+    return style;
+}
+
+namespace {
+
+class Writer {
+public:
+    Writer(const MarkupTree& tree, const Cascade& cascade, const PictureNamer& pictures, QString& out)
+        : tree_(tree), cascade_(cascade), pictures_(pictures), out_(out) {}
+
+    void Children(int node) {
+        for (int child = tree_[node].firstChild; child >= 0; child = tree_[child].next) Node(child);
+    }
+
+    void Wrapped(int node, const QString& wrapper) {
+        if (wrapper.isEmpty()) {
+            Children(node);
+            return;
+        }
+        const QString style = EditorStyle(cascade_.StyleOf(node), false);
+        out_ += '<' + wrapper;
+        if (!style.isEmpty()) out_ += " style=\"" + style.toHtmlEscaped() + '"';
+        if (const QString bgcolor = tree_[node].Attribute(u"bgcolor"); wrapper == u"body" && !bgcolor.isEmpty())
+            out_ += " bgcolor=\"" + bgcolor.toHtmlEscaped() + '"';
+        out_ += '>';
+        Children(node);
+        out_ += "</" + wrapper + '>';
+    }
+
+private:
+    void Node(int index) {
+        const MarkupNode& node = tree_[index];
+        if (node.IsText()) {
+            out_ += node.text.toHtmlEscaped();
+            return;
+        }
+        const Kind kind = KindOf(node.tag);
+        if (kind == Kind::Drop || node.HasAttribute(u"hidden")) return;
+        if (kind == Kind::Bare) {
+            Children(index);
+            return;
+        }
+        const std::vector<css::Declaration> declarations = cascade_.StyleOf(index);
+        for (const css::Declaration& d : declarations)
+            if (d.property == u"display" && d.value.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) return;
+        QString tag = kind == Kind::Div      ? QStringLiteral("div")
+                      : kind == Kind::Span   ? QStringLiteral("span")
+                      : kind == Kind::Strike ? QStringLiteral("s")
+                      : kind == Kind::List   ? QStringLiteral("ul")
+                      : kind == Kind::Img    ? QStringLiteral("img")
+                                             : node.tag;
+        QString attributes;
+        if (kind == Kind::Img) {
+            QString source = node.tag == u"img" ? node.Attribute(u"src") : QString();
+            if (source.isEmpty()) source = node.Attribute(u"xlink:href");
+            if (source.isEmpty()) source = node.Attribute(u"href");
+            const QString name = source.isEmpty() ? QString() : pictures_(source);
+            if (name.isEmpty()) return;
+            attributes += " src=\"" + name.toHtmlEscaped() + '"';
+        }
+        for (const auto& [key, value] : node.attributes) {
+            if (!AllowedAttribute(tag, key)) continue;
+            if (key == u"href" && (value.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive) ||
+                                   value.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)))
+                continue;
+            attributes += ' ' + key + "=\"" + value.toHtmlEscaped() + '"';
+        }
+        const QString style = EditorStyle(declarations);
+        if (!style.isEmpty()) attributes += " style=\"" + style.toHtmlEscaped() + '"';
+        out_ += '<' + tag + attributes + '>';
+        if (tag == u"img" || tag == u"br" || tag == u"hr") return;
+        Children(index);
+        out_ += "</" + tag + '>';
+    }
+
+    const MarkupTree& tree_;
+    const Cascade& cascade_;
+    const PictureNamer& pictures_;
+    QString& out_;
+};
+
+}  // namespace
+
+void WriteEditorHtml(const MarkupTree& tree, const Cascade& cascade, int node, const QString& wrapper,
+                     const PictureNamer& pictures, QString& out) {
+    Writer(tree, cascade, pictures, out).Wrapped(node, wrapper);
+}
+
+}  // namespace app
