@@ -190,6 +190,14 @@ QString EditorStyle(const std::vector<css::Declaration>& declarations, bool box)
             if (value.isEmpty()) continue;
         }
         if (value.contains('\\')) continue;  // an escape the editor's CSS reader may read otherwise
+        // Qt's own indent levels (its HTML, a Markdown page's) within the nesting caps.
+        if (property == u"-qt-block-indent" || property == u"-qt-list-indent") {
+            const int cap = property == u"-qt-list-indent" ? kMaxListDepth : kMaxBlockDepth;
+            bool number = false;
+            const int level = value.toInt(&number);
+            if (!number) continue;
+            value = QString::number(qBound(property == u"-qt-list-indent" ? 1 : 0, level, cap));
+        }
         style += property + ':' + value + ';';
     }
     return style;

@@ -4,7 +4,6 @@
 #include "DocumentImages.h"
 #include "Encodings.h"
 #include "TextDecoding.h"
-#include "shared/SealedDocument.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -31,20 +30,6 @@ QString DecodeIn(const QByteArray& bytes, const QByteArray& charset) {
     }
     const QString text = DecodeCodePage(bytes, name.constData());
     return text.isEmpty() && !bytes.isEmpty() ? DecodeUtf8OrGuessed(bytes) : text;
-}
-
-// Qt's own Markdown reader, in a document that fetches nothing (raw HTML in
-// the Markdown may name anything), as the editor's HTML it writes back.
-QString MarkdownAsHtml(QString text) {
-    text.replace("\r\n", "\n");
-    // Front matter (pandoc's, a static site's) is data about the text, not text.
-    static const QRegularExpression frontMatter(QStringLiteral("\\A---\n.*?\n(?:---|\\.\\.\\.)\n"),
-                                                QRegularExpression::DotMatchesEverythingOption);
-    text.remove(frontMatter);
-    SealedDocument scratch;
-    scratch.setUndoRedoEnabled(false);
-    scratch.setMarkdown(text, QTextDocument::MarkdownDialectGitHub);
-    return scratch.toHtml();
 }
 
 }  // namespace

@@ -33,6 +33,11 @@ void ReadHtml(const QByteArray& bytes, QTextDocument& document, const QString& f
 void ReadMarkdown(const QByteArray& bytes, QTextDocument& document, const QString& folder,
                   const QString& encoding = QString(), const FileOpener& opener = {});
 
+// Markdown read by Qt's Markdown reader into a document that fetches
+// nothing (its GitHub tables turned into HTML tables first, tables nested
+// too deep laid out as paragraphs after), written back as Qt's HTML.
+QString MarkdownAsHtml(QString text);
+
 // The editor HTML ReadHtml and ReadMarkdown give Qt, for a test to look at.
 QString EditorHtmlOfHtml(const QString& text, ResourceLoader& loader, PictureSet& pictures);
 QString EditorHtmlOfMarkdown(const QString& text, ResourceLoader& loader, PictureSet& pictures);
