@@ -23,7 +23,7 @@
 namespace app {
 
 inline constexpr int kMaxElementDepth = 200;
-inline constexpr int kMaxTableDepth = 8;
+inline constexpr int kMaxTableDepth = 4;
 inline constexpr int kMaxListDepth = 16;
 inline constexpr int kMaxBlockDepth = 32;
 inline constexpr int kMaxAttributes = 64;
