@@ -144,10 +144,15 @@ def main():
 
     # ---- nesting ------------------------------------------------------------------
     deep = 10000
+    # HTML inside Markdown is read by Qt's own HTML reader first, in time
+    # growing with depth times size: the test's copy is shallower.
+    md_deep = deep if full else 2000
     for levels in (20, deep):
         tables = "<table><tr><td>" * levels + words + "</td></tr></table>" * levels
         case(f"tables-{levels}.html", "nesting", "book.html", f"<html><body>{tables}</body></html>", [])
         case(f"tables-{levels}.epub", "nesting", "book.epub", lambda p, t=tables: epub(p, [xhtml(t)]), [])
+        levels = min(levels, md_deep)
+        tables = "<table><tr><td>" * levels + words + "</td></tr></table>" * levels
         case(f"tables-{levels}.md", "nesting", "book.md", f"# Tables\n\n{tables}\n", [])
     for element in ("div", "blockquote", "span", "ul"):
         inner = "li" if element == "ul" else None
@@ -158,7 +163,9 @@ def main():
         case(f"{element}-{deep}.epub", "nesting", "book.epub",
              lambda p, b=opened + words + closed: epub(p, [xhtml(b + "<p>After.</p>")]), [])
     case(f"quotes-{deep}.md", "nesting", "book.md", "> " * deep + words + "\n\nAfter.\n", [])
-    case(f"lists-{deep}.md", "nesting", "book.md", "".join("  " * i + "- item\n" for i in range(deep)) + "\nAfter.\n", [])
+    list_deep = deep if full else 1000  # its indentation grows as the square of the depth
+    case(f"lists-{list_deep}.md", "nesting", "book.md",
+         "".join("  " * i + "- item\n" for i in range(list_deep)) + "\nAfter.\n", [])
     for element in ("section", "cite", "epigraph"):
         case(f"{element}-{deep}.fb2", "nesting", "book.fb2",
              fb2(f"<{element}>" * deep + f"<p>{words}</p>" + f"</{element}>" * deep + "<section><p>After.</p></section>"), [])
