@@ -311,7 +311,7 @@ private slots:
             << "p..x, p { color: red } p { color: blue }" << p << "color:blue;";
         QTest::newRow("resources dropped, colour kept")
             << "p { background: url(/etc/passwd) #fff; background-image: url(x.png); list-style-image: url(y) }" << p
-            << "background:#fff;";
+            << "background-color:#fff;";
         QTest::newRow("breaks") << "p { break-before: page; break-after: avoid }" << p
                                 << "page-break-before:always;page-break-after:avoid;";
         QTest::newRow("unknown properties") << "p { -webkit-x: 1; content: 'x'; color: red }" << p << "color:red;";

@@ -1,6 +1,7 @@
 #include "EditorHtml.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace app {
@@ -129,42 +130,20 @@ bool KnownProperty(const QString& p) {
     return known.contains(p) || p.startsWith(QLatin1String("-qt-"));
 }
 
-// The value without its url() and image functions: "url(a.png) red" is "red".
-QString WithoutResources(const QString& value) {
-    QString out;
-    qsizetype i = 0;
-    while (i < value.size()) {
-        qsizetype paren = value.indexOf('(', i);
-        if (paren < 0) break;
-        qsizetype nameStart = paren;
-        while (nameStart > i && (value[nameStart - 1].isLetterOrNumber() || value[nameStart - 1] == '-')) --nameStart;
-        const QString name = value.mid(nameStart, paren - nameStart).toLower();
-        // The matching parenthesis, past quoted strings.
-        qsizetype end = paren + 1;
-        int depth = 1;
-        QChar quote;
-        for (; end < value.size() && depth > 0; ++end) {
-            const QChar c = value[end];
-            if (!quote.isNull()) {
-                if (c == '\\')
-                    ++end;
-                else if (c == quote)
-                    quote = QChar();
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '(') {
-                ++depth;
-            } else if (c == ')') {
-                --depth;
-            }
-        }
-        const bool resource = name == u"url" || name.contains(QLatin1String("image")) || name == u"src" ||
-                              name == u"element" || name == u"cross-fade" || name.contains(QLatin1String("gradient"));
-        out += value.mid(i, (resource ? nameStart : end) - i);
-        i = end;
+// The colour of a background shorthand ("url(a.png) no-repeat #fff" gives
+// "#fff"), or an empty string: the rest of it names pictures or places them.
+QString BackgroundColour(const QString& value) {
+    static const QRegularExpression colour(
+        QStringLiteral(R"((?:^|\s)(#[0-9A-Fa-f]{3,8}|(?:rgb|rgba|hsl|hsla)\([0-9.,%\s]*\)|[A-Za-z]+)(?=\s|$))"));
+    static const QSet<QString> placing = {
+        "repeat",     "no-repeat",   "repeat-x",    "repeat-y", "space",   "round",   "scroll", "fixed",   "local",
+        "center",     "top",         "bottom",      "left",     "right",   "none",    "cover",  "contain", "auto",
+        "border-box", "padding-box", "content-box", "text",     "inherit", "initial", "unset"};
+    for (auto it = colour.globalMatch(value); it.hasNext();) {
+        const QString word = it.next().captured(1);
+        if (!placing.contains(word.toLower())) return word;
     }
-    out += value.mid(i);
-    return out.simplified();
+    return QString();
 }
 
 }  // namespace
@@ -185,8 +164,10 @@ QString EditorStyle(const std::vector<css::Declaration>& declarations, bool box)
         if (!KnownProperty(property)) continue;
         if (!box && IsBoxProperty(property)) continue;
         if (d.hasUrl || value.contains(QLatin1String("url("), Qt::CaseInsensitive)) {
-            if (property != u"background" && property != u"list-style") continue;
-            value = WithoutResources(value);
+            // A background keeps its colour; anything else naming a resource goes.
+            if (property != u"background") continue;
+            property = QStringLiteral("background-color");
+            value = BackgroundColour(value);
             if (value.isEmpty()) continue;
         }
         if (value.contains('\\')) continue;  // an escape the editor's CSS reader may read otherwise
