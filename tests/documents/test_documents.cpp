@@ -671,6 +671,42 @@ private slots:
         }
     }
 
+    // A long page is read in pieces (Qt's reader holds each element's record
+    // until it is done); the pieces give the document reading it whole gives.
+    void piecesGiveTheWholePages() {
+        QString body;
+        for (int i = 0; i < 1200; ++i)
+            body += QString(i % 10 ? "<h2>Part %1</h2>" : "<h2 class=big>Part %1</h2>") +
+                    QString(
+                        "<p class=a>First <b>bold</b> words of %1.</p><p>Second, "
+                        "<i>italic</i>.</p><ul><li>one</li><li>two</li></ul><table border=1><tr><td>c%1</td>"
+                        "<td>d</td></tr></table><blockquote>Quoted %1.</blockquote>")
+                        .arg(i);
+        body.replace("%1", "n");
+        const QString page =
+            "<html><head><style>p + p { text-indent: 2em } .a { color: #800000 } h2.big { "
+            "break-before: page }</style></head><body style='font-style: normal'>" +
+            body + "tail text</body></html>";
+        app::ResourceLoader loader = app::ResourceLoader::Nowhere();
+        app::PictureSet pictures;
+        const QString html = app::EditorHtmlOfHtml(page, loader, pictures);
+        QVERIFY(html.count(app::kEditorHtmlCut) >= 3);
+        SealedDocument whole, pieces;
+        for (QTextDocument* d : {static_cast<QTextDocument*>(&whole), static_cast<QTextDocument*>(&pieces)})
+            d->setDefaultFont(PageLook::Editor().DefaultFont);
+        app::SetEditorHtml(whole, html, pictures, html.size() + 1);
+        app::SetEditorHtml(pieces, html, pictures, 0);
+        QCOMPARE(pieces.blockCount(), whole.blockCount());
+        QCOMPARE(pieces.toHtml(), whole.toHtml());
+        PageEngine a(SealedDocument::CopyOf(whole), PageLook::Editor(), QSize(240, 320));
+        PageEngine b(SealedDocument::CopyOf(pieces), PageLook::Editor(), QSize(240, 320));
+        QCOMPARE(b.PageCount(), a.PageCount());
+        for (int i = 0; i < a.PageCount(); ++i) {
+            const QImage page = a.Render(i).copy();
+            QVERIFY(b.Render(i) == page);
+        }
+    }
+
     void sealedDocumentLoadsNothing() {
         const QString picture = Write(dir.filePath("sealed/red.png"), Png(3, 3));
         SealedDocument document;

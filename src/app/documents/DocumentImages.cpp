@@ -126,10 +126,33 @@ std::optional<QImage> PictureSet::Image(const QString& resource) const {
     return *it;
 }
 
-void SetEditorHtml(QTextDocument& document, const QString& html, const PictureSet& pictures) {
+void SetEditorHtml(QTextDocument& document, const QString& html, const PictureSet& pictures, qsizetype pieceChars) {
     for (const QString& name : pictures.Names())
         document.addResource(QTextDocument::ImageResource, QUrl(name), *pictures.Image(name));
-    document.setHtml(html);
+    // Qt's HTML reader holds a large record per element until it is done:
+    // a long document is read in pieces, each after the document so far.
+    const QStringList pieces =
+        html.size() > pieceChars ? html.split(QStringLiteral("<!--pagelux-cut-->")) : QStringList{html};
+    document.setHtml(pieces.front());
+    if (pieces.size() > 1) {
+        const bool undo = document.isUndoRedoEnabled();
+        document.setUndoRedoEnabled(false);
+        QTextCursor cursor(&document);
+        cursor.beginEditBlock();
+        for (qsizetype i = 1; i < pieces.size(); ++i) {
+            // A fragment's first block goes into the block at the cursor: a
+            // stand-in paragraph of one character goes there (and is taken
+            // out again), so the piece's own first block keeps its format.
+            cursor.movePosition(QTextCursor::End);
+            const int end = cursor.position();
+            cursor.insertHtml(QStringLiteral("<p>\u2060</p>") + pieces[i]);
+            cursor.setPosition(end);
+            cursor.setPosition(end + 1, QTextCursor::KeepAnchor);
+            if (cursor.selectedText() == QStringLiteral("\u2060")) cursor.removeSelectedText();
+        }
+        cursor.endEditBlock();
+        document.setUndoRedoEnabled(undo);
+    }
     const std::vector<ImageSpan> images = ImagesOf(document);
     // From the end, so that removing one leaves the positions before it.
     for (auto it = images.rbegin(); it != images.rend(); ++it) {

@@ -71,8 +71,12 @@ private:
 // Replaces the document's content with the HTML, its pictures resources of
 // the document before the HTML is read; every image is given its natural
 // size, and any image the set does not hold is taken out, so nothing is
-// ever fetched from elsewhere later.
-void SetEditorHtml(QTextDocument& document, const QString& html, const PictureSet& pictures);
+// ever fetched from elsewhere later. HTML longer than pieceChars is read in
+// the pieces its cut marks (EditorHtml.h) make: Qt's reader holds about
+// 1 KB per element until it is done.
+inline constexpr qsizetype kWholeEditorHtmlChars = 1 << 20;
+void SetEditorHtml(QTextDocument& document, const QString& html, const PictureSet& pictures,
+                   qsizetype pieceChars = kWholeEditorHtmlChars);
 
 // Pictures wider than the width are narrowed to it, keeping their aspect;
 // the others get their natural size back.

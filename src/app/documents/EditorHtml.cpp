@@ -200,17 +200,44 @@ public:
             Children(node);
             return;
         }
+        // The body's style goes on a div inside it, so that the content can
+        // be cut into pieces each carrying it (kEditorHtmlCut).
         const QString style = EditorStyle(cascade_.StyleOf(node), false);
-        out_ += '<' + wrapper;
-        if (!style.isEmpty()) out_ += " style=\"" + style.toHtmlEscaped() + '"';
-        if (const QString bgcolor = tree_[node].Attribute(u"bgcolor"); wrapper == u"body" && !bgcolor.isEmpty())
-            out_ += " bgcolor=\"" + bgcolor.toHtmlEscaped() + '"';
-        out_ += '>';
-        Children(node);
-        out_ += "</" + wrapper + '>';
+        const QString open = "<div" + (style.isEmpty() ? QString() : " style=\"" + style.toHtmlEscaped() + '"') + '>';
+        if (wrapper == u"body") {
+            out_ += QStringLiteral("<body");
+            if (const QString bgcolor = tree_[node].Attribute(u"bgcolor"); !bgcolor.isEmpty())
+                out_ += " bgcolor=\"" + bgcolor.toHtmlEscaped() + '"';
+            out_ += '>';
+        }
+        out_ += open;
+        qsizetype cut = out_.size();
+        for (int child = tree_[node].firstChild; child >= 0; child = tree_[child].next) {
+            Node(child);
+            // Only between a block and a paragraph or heading: a cut between
+            // inline pieces would split a paragraph, and a piece that starts
+            // with a list or table would leave an empty block before it.
+            if (out_.size() - cut >= kEditorHtmlCutEvery && !tree_[child].IsText() && IsBlockTag(tree_[child].tag) &&
+                StartsWithParagraph(tree_[child].next)) {
+                out_ += QStringLiteral("</div>") + kEditorHtmlCut + open;
+                cut = out_.size();
+            }
+        }
+        out_ += QStringLiteral("</div>");
+        if (wrapper == u"body") out_ += QStringLiteral("</body>");
     }
 
 private:
+    // The next element from `node` on, past blank text, is a paragraph or heading.
+    bool StartsWithParagraph(int node) const {
+        for (; node >= 0; node = tree_[node].next) {
+            const MarkupNode& n = tree_[node];
+            if (!n.IsText()) return n.tag == u"p" || (n.tag.size() == 2 && n.tag[0] == 'h' && n.tag[1].isDigit());
+            if (!n.text.trimmed().isEmpty()) return false;
+        }
+        return false;
+    }
+
     void Node(int index) {
         const MarkupNode& node = tree_[index];
         if (node.IsText()) {

@@ -23,9 +23,15 @@ namespace app {
 // <image href> as written), or an empty string to leave the picture out.
 using PictureNamer = std::function<QString(const QString& reference)>;
 
-// Writes the content of `node` (its children) to `out`, inside an element
-// `wrapper` carrying the node's own style ("div", "body"), or bare when
-// wrapper is empty.
+// Where the editor's HTML of a long document may be cut into pieces that
+// Qt reads one after the other (SetEditorHtml): between blocks, about every
+// kEditorHtmlCutEvery characters. Read whole, the mark changes nothing.
+inline const QString kEditorHtmlCut = QStringLiteral("<!--pagelux-cut-->");
+inline constexpr qsizetype kEditorHtmlCutEvery = 1 << 16;
+
+// Writes the content of `node` (its children) to `out`, inside a div
+// carrying the node's own style (inside a body when `wrapper` is "body"),
+// or bare when wrapper is empty; with kEditorHtmlCut between blocks.
 void WriteEditorHtml(const MarkupTree& tree, const Cascade& cascade, int node, const QString& wrapper,
                      const PictureNamer& pictures, QString& out);
 

@@ -2,6 +2,7 @@
 
 #include "BookMarkup.h"
 #include "DocumentImages.h"
+#include "EditorHtml.h"
 #include "HtmlReader.h"
 #include "ResourceLoader.h"
 #include "ZipArchive.h"
@@ -80,6 +81,7 @@ void ReadEpub(const QByteArray& bytes, QTextDocument& document) {
     QString html = QStringLiteral("<html><body>");
     for (const QString& path : spine) {
         const QString text = DecodeMarkup(archive.Read(path));
+        if (path != spine.front()) html += kEditorHtmlCut;
         html += EditorHtmlOf({text, true, path, path}, loader, pictures, sheets, QStringLiteral("div"));
     }
     html += QStringLiteral("</body></html>");
