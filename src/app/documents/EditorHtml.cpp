@@ -1,8 +1,11 @@
 #include "EditorHtml.h"
 
+#include <QFontDatabase>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 namespace app {
 
@@ -146,6 +149,28 @@ QString BackgroundColour(const QString& value) {
     return QString();
 }
 
+// The first family of a font-family list that can be drawn here, as a
+// browser takes it (an installed face, or a generic family fontconfig
+// resolves); Qt itself would try the first alone and fall back to its
+// default. The list as it is when none can.
+QString FirstFamily(const QString& list) {
+    static QHash<QString, bool> installed;
+    for (QString family : list.split(',')) {
+        family = family.trimmed();
+        if (family.size() >= 2 && (family.front() == '"' || family.front() == '\'') && family.back() == family.front())
+            family = family.mid(1, family.size() - 2);
+        if (family.isEmpty()) continue;
+        const QString lower = family.toLower();
+        if (lower == u"serif" || lower == u"sans-serif" || lower == u"monospace" || lower == u"cursive" ||
+            lower == u"fantasy")
+            return lower;
+        auto it = installed.find(family);
+        if (it == installed.end()) it = installed.insert(family, QFontDatabase::hasFamily(family));
+        if (*it) return '\'' + family + '\'';
+    }
+    return list;
+}
+
 }  // namespace
 
 QString EditorStyle(const std::vector<css::Declaration>& declarations, bool box) {
@@ -171,6 +196,7 @@ QString EditorStyle(const std::vector<css::Declaration>& declarations, bool box)
             if (value.isEmpty()) continue;
         }
         if (value.contains('\\')) continue;  // an escape the editor's CSS reader may read otherwise
+        if (property == u"font-family") value = FirstFamily(value);
         // Qt's own indent levels (its HTML, a Markdown page's) within the nesting caps.
         if (property == u"-qt-block-indent" || property == u"-qt-list-indent") {
             const int cap = property == u"-qt-list-indent" ? kMaxListDepth : kMaxBlockDepth;
@@ -202,7 +228,18 @@ public:
         }
         // The body's style goes on a div inside it, so that the content can
         // be cut into pieces each carrying it (kEditorHtmlCut).
-        const QString style = EditorStyle(cascade_.StyleOf(node), false);
+        // The root element's style (books set fonts and colours on html) is
+        // inherited through the body, as in a browser.
+        std::vector<css::Declaration> declarations;
+        if (const int parent = tree_[node].parent; parent > 0 && tree_[parent].tag == u"html")
+            declarations = cascade_.StyleOf(parent);
+        for (const css::Declaration& d : cascade_.StyleOf(node)) {
+            const auto same = std::find_if(declarations.begin(), declarations.end(),
+                                           [&](const css::Declaration& o) { return o.property == d.property; });
+            if (same != declarations.end()) declarations.erase(same);
+            declarations.push_back(d);
+        }
+        const QString style = EditorStyle(declarations, false);
         const QString open = "<div" + (style.isEmpty() ? QString() : " style=\"" + style.toHtmlEscaped() + '"') + '>';
         if (wrapper == u"body") {
             out_ += QStringLiteral("<body");
