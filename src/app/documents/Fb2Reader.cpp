@@ -2,6 +2,7 @@
 
 #include "DocumentImages.h"
 #include "DocumentWarnings.h"
+#include "EditorHtml.h"
 #include "MarkupTree.h"
 #include "ResourceLoader.h"
 #include "ZipArchive.h"
@@ -213,9 +214,19 @@ private:
         QString css = style;
         if (pageBreak_) css += "page-break-before:always;";
         pageBreak_ = false;
+        // A long book is read into the document in pieces, cut before a
+        // paragraph or heading outside any div (SetEditorHtml).
+        if (divs_ == 0 && tag != u"div" && html_.size() - cut_ >= kEditorHtmlCutEvery) {
+            html_ += kEditorHtmlCut;
+            cut_ = html_.size();
+        }
+        divs_ += tag == u"div";
         html_ += "<" + tag + (css.isEmpty() ? QString() : " style=\"" + css + "\"") + ">";
     }
-    void Close(const QString& tag) { html_ += "</" + tag + ">"; }
+    void Close(const QString& tag) {
+        divs_ -= tag == u"div";
+        html_ += "</" + tag + ">";
+    }
 
     void Text() { html_ += xml_.text().toString().toHtmlEscaped(); }
 
@@ -503,6 +514,8 @@ private:
     QString html_;
     int nesting_ = 0;
     bool flattened_ = false;
+    int divs_ = 0;       // open divs: no cut inside one
+    qsizetype cut_ = 0;  // where the last piece began
     bool pageBreak_ = false;
     bool started_ = false;  // something is already on the first page
     int bodies_ = 0;
