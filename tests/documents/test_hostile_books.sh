@@ -15,10 +15,18 @@ export QT_QPA_PLATFORM=offscreen LANG=en_US.UTF-8 LC_ALL= LANGUAGE=
 python3 "$here/make_hostile_books.py" "$work" --scale test || exit 1
 
 # The bounds: seconds <= 20 + 10 per MB of book, peak memory <= 250 MB + 100
-# per MB (bench/README.md has what they are measured at); four times both
-# under the sanitizers.
+# per MB (bench/README.md has what they are measured at); under the
+# sanitizers four times the time and eight times the memory (its shadow and
+# quarantine).
 factor=1
-ldd "$pagelux" 2> /dev/null | grep -q libasan && factor=4
+memory=1
+if ldd "$pagelux" 2> /dev/null | grep -q libasan; then
+  factor=4
+  memory=8
+  # The leak checker cannot run under strace (both want ptrace); the other
+  # tests check leaks.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+fi
 tracer=()
 if command -v strace > /dev/null && strace -f -qq -o /dev/null true 2> /dev/null; then
   tracer=(strace -f -qq -e trace=open,openat -o TRACE)
@@ -39,7 +47,7 @@ one() {  # name book forbidden
   mb=$(du -k "$book" | awk '{print $1 / 1024}')
   awk -v s="$seconds" -v mb="$mb" -v f="$factor" 'BEGIN { exit !(s <= (20 + 10 * mb) * f) }' ||
     problems+=("$seconds s for $mb MB")
-  awk -v kb="$kb" -v mb="$mb" -v f="$factor" 'BEGIN { exit !(kb / 1024 <= (250 + 100 * mb) * f) }' ||
+  awk -v kb="$kb" -v mb="$mb" -v f="$memory" 'BEGIN { exit !(kb / 1024 <= (250 + 100 * mb) * f) }' ||
     problems+=("$((kb / 1024)) MB peak for $mb MB")
   if [ -f "$out/trace" ] && [ -n "$forbidden" ]; then
     local opened
@@ -62,7 +70,7 @@ one() {  # name book forbidden
   rm -rf "$out"
 }
 export -f one
-export pagelux dump here work factor
+export pagelux dump here work factor memory
 export tracer_line="${tracer[*]}"
 
 results=$(while IFS=$'\t' read -r name book class forbidden; do

@@ -62,22 +62,29 @@ QString EditorHtmlOfMarkdown(const QString& text, ResourceLoader& loader, Pictur
     return EditorHtmlOfHtml(MarkdownAsHtml(text), loader, pictures);
 }
 
-void ReadHtml(const QByteArray& bytes, QTextDocument& document, const QString& folder, const QString& encoding,
-              const FileOpener& opener) {
-    const QString text = encoding.isEmpty() ? DecodeMarkup(bytes) : DecodeWithEncoding(bytes, encoding);
+namespace {
+
+// The page as editor HTML, with the resources of its folder, into the document.
+void ReadPage(const QString& text, QTextDocument& document, const QString& folder, const FileOpener& opener,
+              QString (*editorHtml)(const QString&, ResourceLoader&, PictureSet&)) {
     ResourceLoader loader = ResourceLoader::InFolder(folder, opener);
     PictureSet pictures;
-    const QString html = EditorHtmlOfHtml(text, loader, pictures);
+    const QString html = editorHtml(text, loader, pictures);
     SetEditorHtml(document, html, pictures);
+}
+
+}  // namespace
+
+void ReadHtml(const QByteArray& bytes, QTextDocument& document, const QString& folder, const QString& encoding,
+              const FileOpener& opener) {
+    ReadPage(encoding.isEmpty() ? DecodeMarkup(bytes) : DecodeWithEncoding(bytes, encoding), document, folder, opener,
+             EditorHtmlOfHtml);
 }
 
 void ReadMarkdown(const QByteArray& bytes, QTextDocument& document, const QString& folder, const QString& encoding,
                   const FileOpener& opener) {
-    const QString text = encoding.isEmpty() ? DecodePlainText(bytes) : DecodeWithEncoding(bytes, encoding);
-    ResourceLoader loader = ResourceLoader::InFolder(folder, opener);
-    PictureSet pictures;
-    const QString html = EditorHtmlOfMarkdown(text, loader, pictures);
-    SetEditorHtml(document, html, pictures);
+    ReadPage(encoding.isEmpty() ? DecodePlainText(bytes) : DecodeWithEncoding(bytes, encoding), document, folder,
+             opener, EditorHtmlOfMarkdown);
 }
 
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "MarkupTree.h"
 
+#include "TextDecoding.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -123,16 +125,6 @@ bool IsSpace(QChar c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' |
 
 bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == '-' || c == '_' || c == ':' || c == '.'; }
 
-void AppendCode(QString& out, char32_t code) {
-    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-    if (code >= 0x10000) {
-        out += QChar::highSurrogate(code);
-        out += QChar::lowSurrogate(code);
-    } else {
-        out += QChar(char16_t(code));
-    }
-}
-
 int DigitValue(QChar c, int base) {
     const char16_t u = c.unicode();
     int d = -1;
@@ -181,7 +173,7 @@ QString Decoded(QStringView text) {
                 continue;
             }
             if (j < text.size() && text[j] == ';') ++j;
-            AppendCode(out, code);
+            AppendCodePoint(out, code);
             i = j;
             continue;
         }
@@ -190,7 +182,7 @@ QString Decoded(QStringView text) {
         const bool closed = j < text.size() && text[j] == ';';
         const Entity* entity = name.isEmpty() ? nullptr : FindEntity(name);
         if (entity && (closed || InSet(name, {"amp", "lt", "gt", "quot", "nbsp"}))) {
-            AppendCode(out, entity->code);
+            AppendCodePoint(out, entity->code);
             i = closed ? j + 1 : j;
         } else {
             out += c;

@@ -1,5 +1,7 @@
 #include "StyleSheet.h"
 
+#include "TextDecoding.h"
+
 #include <algorithm>
 
 namespace app::css {
@@ -97,13 +99,7 @@ private:
             for (int n = 0; n < 6 && i_ < s_.size() && IsHex(s_[i_]); ++n, ++i_)
                 code = code * 16 + char32_t(HexValue(s_[i_]));
             if (i_ < s_.size() && IsCssSpace(s_[i_])) ++i_;
-            if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-            if (code >= 0x10000) {
-                out += QChar::highSurrogate(code);
-                out += QChar::lowSurrogate(code);
-            } else {
-                out += QChar(char16_t(code));
-            }
+            AppendCodePoint(out, code);
             return;
         }
         out += s_[i_++];
