@@ -12,6 +12,7 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    StartGuiApplication();  // the styles ask the font database
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const qsizetype nul = bytes.indexOf('\0');
     const QString css = QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul));

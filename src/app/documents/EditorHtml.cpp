@@ -1,6 +1,7 @@
 #include "EditorHtml.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -154,6 +155,7 @@ QString BackgroundColour(const QString& value) {
 // resolves); Qt itself would try the first alone and fall back to its
 // default. The list as it is when none can.
 QString FirstFamily(const QString& list) {
+    if (!QGuiApplication::instance()) return list;  // no font database without one
     static QHash<QString, bool> installed;
     for (QString family : list.split(',')) {
         family = family.trimmed();
