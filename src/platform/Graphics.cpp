@@ -2,6 +2,7 @@
 
 #include "platform/Bytes.h"
 #include "platform/Exceptions.h"
+#include "platform/Workers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -252,6 +253,60 @@ void TBitmap::SetPalette(HPALETTE palette) {
     Changed();
 }
 
+namespace {
+
+// Rows first .. last - 1 of four bytes a pixel become three, in place, each
+// row from its start on: every byte moves toward the start and is read
+// before anything is written over it.
+void DropFourthBytesOfRows(uint8_t* bits, size_t oldStride, size_t stride, int width, int first, int last) {
+    const size_t used = size_t(width) * 3;
+    for (int y = first; y < last; ++y) {
+        const uint8_t* src = bits + size_t(y) * oldStride;
+        uint8_t* dst = bits + size_t(y) * stride;
+        // Four bytes stored per pixel, the fourth overwritten by the next
+        // pixel; the last pixel's three alone, so that a row writes nothing
+        // of the next one, which another thread may have written already.
+        for (int x = 0; x + 1 < width; ++x, src += 4, dst += 3) {
+            uint32_t pixel;
+            std::memcpy(&pixel, src, 4);
+            std::memcpy(dst, &pixel, 4);
+        }
+        if (width > 0) {
+            dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+            dst += 3;
+        }
+        std::memset(dst, 0, stride - used);  // the row's padding
+    }
+}
+
+}  // namespace
+
+// A screen capture becoming 24 bits per pixel: no second picture-sized block
+// is needed. Rows a .. b - 1 can be done at once, on several threads, when
+// what they write ends before what they read begins (b x stride at most
+// a x oldStride), so a large picture goes in rounds of about a third more
+// rows than were done before, and the first rows one by one.
+void TBitmap::DropFourthBytes(uint8_t* bits, size_t oldStride, size_t stride, int width, int height) {
+    // Parts of a round smaller than this are not worth a thread's while.
+    constexpr int64_t kPartPixels = 8192;
+    const int64_t threads = int64_t(height) * width >= kBandPixels ? TWorkers::Shared().Threads() + 1 : 1;
+    int done = 0;
+    while (done < height) {
+        const int first = done;
+        const int last =
+            int(std::min<size_t>(size_t(height), std::max(size_t(first) * oldStride / stride, size_t(first) + 1)));
+        const int64_t parts = std::min<int64_t>({threads, int64_t(last - first) * width / kPartPixels, last - first});
+        if (parts < 2)
+            DropFourthBytesOfRows(bits, oldStride, stride, width, first, last);
+        else
+            RunParts(int(parts), [&](int i) {
+                DropFourthBytesOfRows(bits, oldStride, stride, width, first + int((last - first) * int64_t(i) / parts),
+                                      first + int((last - first) * int64_t(i + 1) / parts));
+            });
+        done = last;
+    }
+}
+
 void TBitmap::ConvertTo(TPixelFormat format) {
     const TPixelFormat old = format_;
     ByteBlock oldBits = std::move(bits_);
@@ -265,26 +320,10 @@ void TBitmap::ConvertTo(TPixelFormat format) {
     DropPalette();
 
     format_ = format;
-    // A screen capture becoming 24 bits per pixel: drop every fourth byte, in
-    // place. Every byte moves toward the start and is read before anything
-    // is written over it, so no second picture-sized block is needed.
     const bool fourBytes = old == pfDevice || old == pf32bit;
     if (fourBytes && format == pf24bit) {
-        const size_t stride = size_t(RowBytes()), used = size_t(width_) * 3;
-        const int width = width_, height = height_;  // the stores below may alias members
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* src = oldBits.data() + size_t(y) * oldStride;
-            uint8_t* dst = oldBits.data() + size_t(y) * stride;
-            // Four bytes stored per pixel, the fourth overwritten by the next
-            // pixel or, after the last, by the padding or an already read byte.
-            for (int x = 0; x < width; ++x, src += 4, dst += 3) {
-                uint32_t pixel;
-                std::memcpy(&pixel, src, 4);
-                std::memcpy(dst, &pixel, 4);
-            }
-            std::memset(dst, 0, stride - used);  // the row's padding
-        }
-        oldBits.resize(stride * size_t(height));
+        DropFourthBytes(oldBits.data(), size_t(oldStride), size_t(RowBytes()), width_, height_);
+        oldBits.resize(size_t(RowBytes()) * size_t(height_));
         bits_ = std::move(oldBits);
         return;
     }

@@ -195,6 +195,7 @@ public:
 private:
     void CopyFrom(const TBitmap& source);
     void ConvertTo(TPixelFormat format);
+    static void DropFourthBytes(uint8_t* bits, size_t oldStride, size_t stride, int width, int height);
     void DropPalette();
     ColorKey ReadPixel(const uint8_t* row, int x) const;
     void WritePixel(uint8_t* row, int x, ColorKey color, HPALETTE nearest);
