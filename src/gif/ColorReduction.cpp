@@ -194,22 +194,32 @@ void MapRow(const uint8_t* src, uint8_t* dst, int width) {
     }
 }
 
-// Each pixel on its own, so the rows go in bands on the workers.
+// Each pixel on its own, so a large picture's rows go in bands on the
+// workers: the arithmetic, and faulting in the fresh result, shared out.
+// At well under a nanosecond a pixel from 32-bit rows, and about one from
+// 24-bit rows, only a picture of some millions of pixels gains more than
+// waking the workers costs. The source ends at 24 bits per pixel as every
+// reduction leaves it.
 template <TColorReduction kReduction>
 void MapRows(platform::TBitmap& source, platform::TBitmap& result) {
     const int width = source.Width();
     const size_t padding = size_t(result.RowBytes() - width);
     const bool fourBytes = source.PixelFormat() != platform::pf24bit;
-    platform::ForEachRowBand(source.Height(), width, [&](int first, int last) {
-        for (int y = first; y < last; ++y) {
-            uint8_t* dst = result.ScanLine(y);
-            if (fourBytes)
-                MapRow<kReduction, 4>(source.ScanLine(y), dst, width);
-            else
-                MapRow<kReduction, 3>(source.ScanLine(y), dst, width);
-            std::memset(dst + width, 0, padding);  // the result was not zeroed
-        }
-    });
+    const int64_t bandsFrom = fourBytes ? int64_t(1) << 22 : int64_t(1) << 20;
+    platform::ForEachRowBand(
+        source.Height(), width,
+        [&](int first, int last) {
+            for (int y = first; y < last; ++y) {
+                uint8_t* dst = result.ScanLine(y);
+                if (fourBytes)
+                    MapRow<kReduction, 4>(source.ScanLine(y), dst, width);
+                else
+                    MapRow<kReduction, 3>(source.ScanLine(y), dst, width);
+                std::memset(dst + width, 0, padding);  // the result was not zeroed
+            }
+        },
+        bandsFrom);
+    source.SetPixelFormat(platform::pf24bit);
 }
 
 std::unique_ptr<TColorLookup> LookupFor(TColorReduction reduction, HPALETTE palette) {
@@ -279,7 +289,6 @@ std::unique_ptr<platform::TBitmap> ReduceFixedWithoutDither(platform::TBitmap& s
         case Gray256: MapRows<Gray256>(source, *result); break;
         default: MapRows<BlackWhite>(source, *result);
     }
-    source.SetPixelFormat(platform::pf24bit);  // the caller's capture ends as every reduction leaves it
     return result;
 }
 

@@ -2,9 +2,9 @@
 
 #include "platform/Bytes.h"
 #include "platform/Exceptions.h"
-#include "platform/Workers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -255,55 +255,50 @@ void TBitmap::SetPalette(HPALETTE palette) {
 
 namespace {
 
-// Rows first .. last - 1 of four bytes a pixel become three, in place, each
-// row from its start on: every byte moves toward the start and is read
-// before anything is written over it.
-void DropFourthBytesOfRows(uint8_t* bits, size_t oldStride, size_t stride, int width, int first, int last) {
-    const size_t used = size_t(width) * 3;
-    for (int y = first; y < last; ++y) {
-        const uint8_t* src = bits + size_t(y) * oldStride;
-        uint8_t* dst = bits + size_t(y) * stride;
-        // Four bytes stored per pixel, the fourth overwritten by the next
-        // pixel; the last pixel's three alone, so that a row writes nothing
-        // of the next one, which another thread may have written already.
-        for (int x = 0; x + 1 < width; ++x, src += 4, dst += 3) {
-            uint32_t pixel;
-            std::memcpy(&pixel, src, 4);
-            std::memcpy(dst, &pixel, 4);
-        }
-        if (width > 0) {
-            dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
-            dst += 3;
-        }
-        std::memset(dst, 0, stride - used);  // the row's padding
-    }
+inline uint64_t Word(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+inline void PutWord(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+// Two pixels of four bytes in a word as six bytes.
+inline uint64_t SixBytes(uint64_t two) { return (two & 0xFFFFFFull) | ((two >> 8) & 0xFFFFFF000000ull); }
+
+// Eight pixels of four bytes into 24 bytes, in words kept in registers:
+// every word is read before anything is stored, and the stores end before
+// the next group's bytes.
+inline void DropFourthBytesOfEight(const uint8_t* src, uint8_t* dst) {
+    const uint64_t a = SixBytes(Word(src)), b = SixBytes(Word(src + 8)), c = SixBytes(Word(src + 16)),
+                   d = SixBytes(Word(src + 24));
+    PutWord(dst, a | b << 48);
+    PutWord(dst + 8, b >> 16 | c << 32);
+    PutWord(dst + 16, c >> 32 | d << 16);
 }
 
 }  // namespace
 
-// A screen capture becoming 24 bits per pixel: no second picture-sized block
-// is needed. Rows a .. b - 1 can be done at once, on several threads, when
-// what they write ends before what they read begins (b x stride at most
-// a x oldStride), so a large picture goes in rounds of about a third more
-// rows than were done before, and the first rows one by one.
+// A screen capture becoming 24 bits per pixel: drop every fourth byte, in
+// place. Every byte moves toward the start and is read before anything is
+// written over it, so no second picture-sized block is needed; eight pixels
+// go at a time, as three words.
 void TBitmap::DropFourthBytes(uint8_t* bits, size_t oldStride, size_t stride, int width, int height) {
-    // Parts of a round smaller than this are not worth a thread's while.
-    constexpr int64_t kPartPixels = 8192;
-    const int64_t threads = int64_t(height) * width >= kBandPixels ? TWorkers::Shared().Threads() + 1 : 1;
-    int done = 0;
-    while (done < height) {
-        const int first = done;
-        const int last =
-            int(std::min<size_t>(size_t(height), std::max(size_t(first) * oldStride / stride, size_t(first) + 1)));
-        const int64_t parts = std::min<int64_t>({threads, int64_t(last - first) * width / kPartPixels, last - first});
-        if (parts < 2)
-            DropFourthBytesOfRows(bits, oldStride, stride, width, first, last);
-        else
-            RunParts(int(parts), [&](int i) {
-                DropFourthBytesOfRows(bits, oldStride, stride, width, first + int((last - first) * int64_t(i) / parts),
-                                      first + int((last - first) * int64_t(i + 1) / parts));
-            });
-        done = last;
+    const size_t used = size_t(width) * 3;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = bits + size_t(y) * oldStride;
+        uint8_t* dst = bits + size_t(y) * stride;
+        int x = 0;
+        if constexpr (std::endian::native == std::endian::little)  // the words' byte order
+            for (; x + 8 <= width; x += 8, src += 32, dst += 24) DropFourthBytesOfEight(src, dst);
+        // Four bytes stored per pixel, the fourth overwritten by the next
+        // pixel or, after the last, by the padding or an already read byte.
+        for (; x < width; ++x, src += 4, dst += 3) {
+            uint32_t pixel;
+            std::memcpy(&pixel, src, 4);
+            std::memcpy(dst, &pixel, 4);
+        }
+        std::memset(dst, 0, stride - used);  // the row's padding
     }
 }
 

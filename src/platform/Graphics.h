@@ -158,6 +158,7 @@ public:
     TPixelFormat PixelFormat() const { return format_; }
     // Converts the pixels in place.
     void SetPixelFormat(TPixelFormat format);
+
     TBitmapHandleType HandleType() const { return format_ == pfDevice ? bmDDB : bmDIB; }
     int BitsPerPixel() const { return BitsOf(format_); }
     static int BitsOf(TPixelFormat format);

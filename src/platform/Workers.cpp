@@ -139,10 +139,11 @@ void RunParts(int parts, const std::function<void(int)>& part) {
         for (int i = 0; i < parts; ++i) part(i);
 }
 
-void ForEachRowBand(int rows, int64_t rowPixels, const std::function<void(int first, int last)>& band) {
+void ForEachRowBand(int rows, int64_t rowPixels, const std::function<void(int first, int last)>& band,
+                    int64_t fromPixels) {
     if (rows <= 0) return;
     const int64_t pixels = int64_t(rows) * rowPixels;
-    if (pixels < kBandPixels) {
+    if (pixels < std::max(fromPixels, kBandPixels / 2)) {
         band(0, rows);
         return;
     }

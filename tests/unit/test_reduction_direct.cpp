@@ -73,6 +73,31 @@ void ExpectSameColorTable(const platform::TBitmap& result, const platform::TBitm
     }
 }
 
+// The result must be the bitmap the DIB writer makes of the ditherer's rows
+// of the source as it was (copy): format, row size, table and rows (the
+// writer leaves its padding undefined).
+void ExpectTheDIBWritersBitmap(const platform::TBitmap& result, platform::TBitmap& copy, TColorLookup& lookup,
+                               TDitherMode dither, platform::HPALETTE palette) {
+    const int width = copy.Width(), height = copy.Height();
+    platform::TBitmap expected;
+    {
+        TDIBReader reader(copy, platform::pf24bit);
+        auto ditherer = MakeDitherer(dither, width, lookup);
+        TDIBWriter writer(expected, platform::pf8bit, width, height, palette);
+        for (int y = 0; y < height; ++y) {
+            ditherer->DitherRow(reader.RowAddress(y), writer.RowAddress(y));
+            ditherer->NextRow();
+        }
+        writer.Close();
+    }
+    ASSERT_EQ(result.PixelFormat(), expected.PixelFormat());
+    ASSERT_EQ(result.RowBytes(), expected.RowBytes());
+    ExpectSameColorTable(result, expected);
+    if (testing::Test::HasFatalFailure()) return;
+    for (int y = 0; y < height; ++y)
+        EXPECT_EQ(0, std::memcmp(result.ScanLine(y), expected.ScanLine(y), size_t(width))) << y;
+}
+
 class FixedPaletteRoad : public testing::TestWithParam<Road> {};
 
 TEST_P(FixedPaletteRoad, EveryColourGetsTheLookupsIndex) {
@@ -135,24 +160,8 @@ TEST_P(FixedPaletteRoad, DitheredRowsAreTheDIBWritersBitmap) {
         auto result = ReduceToPalette(*source, road.method, dither, 8, nullptr);
 
         auto copy = picture();
-        platform::TBitmap expected;
         const platform::PalettePtr palette = PaletteFor(road.method);
-        {
-            TDIBReader reader(*copy, platform::pf24bit);
-            auto lookup = LookupFor(road.method);
-            auto ditherer = MakeDitherer(dither, 37, *lookup);
-            TDIBWriter writer(expected, platform::pf8bit, 37, 9, palette.get());
-            for (int y = 0; y < 9; ++y) {
-                ditherer->DitherRow(reader.RowAddress(y), writer.RowAddress(y));
-                ditherer->NextRow();
-            }
-            writer.Close();
-        }
-        ASSERT_EQ(result->PixelFormat(), expected.PixelFormat());
-        ASSERT_EQ(result->RowBytes(), expected.RowBytes());
-        ExpectSameColorTable(*result, expected);
-        if (testing::Test::HasFatalFailure()) return;
-        for (int y = 0; y < 9; ++y) EXPECT_EQ(0, std::memcmp(result->ScanLine(y), expected.ScanLine(y), 37)) << y;
+        ExpectTheDIBWritersBitmap(*result, *copy, *LookupFor(road.method), dither, palette.get());
         EXPECT_EQ(source->PixelFormat(), platform::pf24bit);
     }
 }
@@ -279,23 +288,8 @@ TEST_P(PaletteRoads, TheResultIsTheDIBWritersBitmap) {
 
         const platform::PalettePtr palette = PaletteOfRoad(GetParam(), 37, 9);
         auto copy = ShadedPicture(37, 9);
-        platform::TBitmap expected;
-        {
-            TDIBReader reader(*copy, platform::pf24bit);
-            TSlowColorLookup lookup(palette.get());
-            auto ditherer = MakeDitherer(dither, 37, lookup);
-            TDIBWriter writer(expected, platform::pf8bit, 37, 9, palette.get());
-            for (int y = 0; y < 9; ++y) {
-                ditherer->DitherRow(reader.RowAddress(y), writer.RowAddress(y));
-                ditherer->NextRow();
-            }
-            writer.Close();
-        }
-        ASSERT_EQ(result->PixelFormat(), expected.PixelFormat());
-        ASSERT_EQ(result->RowBytes(), expected.RowBytes());
-        ExpectSameColorTable(*result, expected);
-        if (testing::Test::HasFatalFailure()) return;
-        for (int y = 0; y < 9; ++y) EXPECT_EQ(0, std::memcmp(result->ScanLine(y), expected.ScanLine(y), 37)) << y;
+        TSlowColorLookup lookup(palette.get());
+        ExpectTheDIBWritersBitmap(*result, *copy, lookup, dither, palette.get());
         EXPECT_EQ(source->PixelFormat(), platform::pf24bit);
     }
 }
