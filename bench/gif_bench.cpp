@@ -30,10 +30,20 @@ std::unique_ptr<gif::TGIFImage> ImageOf(const Frame& f, gif::TGIFEncoderKind enc
     return image;
 }
 
-void Ours(benchmark::State& state, const Frame* f, gif::TGIFEncoderKind encoder) {
+size_t GiflibEncode(const Frame& f);
+
+// The frame saved back to back; with giflibBetween, giflib encodes the same
+// frame between two of ours (not timed): what a program does between its
+// frames, whose allocations take and give back memory ours used last time.
+void Ours(benchmark::State& state, const Frame* f, gif::TGIFEncoderKind encoder, bool giflibBetween = false) {
     auto image = ImageOf(*f, encoder);
     size_t bytes = 0;
     for (auto _ : state) {
+        if (giflibBetween) {
+            state.PauseTiming();
+            benchmark::DoNotOptimize(GiflibEncode(*f));
+            state.ResumeTiming();
+        }
         platform::TMemoryStream stream;
         image->SaveToStream(stream);
         bytes = stream.Bytes().size();
@@ -86,25 +96,6 @@ void Giflib(benchmark::State& state, const Frame* f) {
     size_t bytes = 0;
     for (auto _ : state) {
         bytes = GiflibEncode(*f);
-        benchmark::DoNotOptimize(bytes);
-    }
-    state.counters["file_bytes"] = double(bytes);
-    state.SetItemsProcessed(int64_t(state.iterations()) * f->width * f->height);
-}
-
-// As Ours, with giflib encoding the same frame between two of ours (not
-// timed): what a program does between its frames, whose allocations take
-// and give back memory the encoder used last time.
-void OursWithGiflibBetween(benchmark::State& state, const Frame* f, gif::TGIFEncoderKind encoder) {
-    auto image = ImageOf(*f, encoder);
-    size_t bytes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        benchmark::DoNotOptimize(GiflibEncode(*f));
-        state.ResumeTiming();
-        platform::TMemoryStream stream;
-        image->SaveToStream(stream);
-        bytes = stream.Bytes().size();
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["file_bytes"] = double(bytes);
@@ -232,9 +223,9 @@ int main(int argc, char** argv) {
         Register(("RLE/" + name + "/ours"), [i](benchmark::State& s) { Ours(s, &FrameAt(i), gif::EncodeRLE); });
         Register(("RLE/" + name + "/one thread"), [i](benchmark::State& s) { OursOneThread(s, &FrameAt(i)); });
         Register(("RLE/" + name + "/giflib between"),
-                 [i](benchmark::State& s) { OursWithGiflibBetween(s, &FrameAt(i), gif::EncodeRLE); });
+                 [i](benchmark::State& s) { Ours(s, &FrameAt(i), gif::EncodeRLE, true); });
         Register(("LZW/" + name + "/giflib between"),
-                 [i](benchmark::State& s) { OursWithGiflibBetween(s, &FrameAt(i), gif::EncodeLZW); });
+                 [i](benchmark::State& s) { Ours(s, &FrameAt(i), gif::EncodeLZW, true); });
         Register(("memcpy/" + name + "/memcpy"), [i](benchmark::State& s) { Memcpy(s, &FrameAt(i)); });
     }
     Register("reduce/cube 1920x1080/ours", [](benchmark::State& s) {
