@@ -70,6 +70,10 @@
         <translation type="unfinished" />
     </message>
     <message>
+        <source>invalid font size '%1' (points, 4 to 144)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
         <source>Usage:
   pagelux [--lang ru|en] [FILE]
       Opens the editor, with FILE loaded when given. Format
@@ -78,14 +82,16 @@
   pagelux --convert FILE [--size 240x320|226x218|WxH|NAME] [--series NAME]
                          [--folder DIR] [--delay MS] [--encoding NAME]
                          [--palette cube216|gray256|gray16|gray4|bw] [--crisp]
-                         [--margin PX] [--spacing PERCENT] [--hyphenate] [--cbz]
+                         [--margin PX] [--spacing PERCENT] [--font-size PT]
+                         [--hyphenate] [--cbz]
       Converts FILE to numbered GIF pages without a person: 240 x 320 pages,
       named after the file, in the current folder, with no pause, unless the
       options say otherwise. config.ini is not touched. Prints each page file
       and then the number of pages. FILE is a text, RTF, FB2, EPUB, HTML
       or Markdown file.
   pagelux --size list
-      Prints the device sizes --size takes by name.
+      Prints the device sizes --size takes by name, with a book's body
+      text size on each.
   pagelux --screenshots DIR
       Writes pictures of both windows into DIR.
   pagelux --help | -h       Shows this text.
@@ -104,7 +110,11 @@ Options:
   --crisp         text without antialiasing
   --margin PX     pixels kept clear on every side of the text
   --spacing PCT   line height in percent, 50 to 400
-  --hyphenate     break Russian and English words with a hyphen
+  --font-size PT  body text size in points, 4 to 144 (default: a book's
+                  reading size for the device size, see --size list; a
+                  text's own sizes); the other sizes keep their proportion
+  --hyphenate     break words with a hyphen: Russian, English, and the
+                  languages a book declares where /usr/share/hyphen has them
   --cbz           also SERIES.cbz, a comic-book archive of the pages
   --lang ru|en    language of the windows and messages (default: the
                   system's; Russian unless it is English)
@@ -123,14 +133,16 @@ Without a display the program uses Qt's offscreen platform by itself.
   pagelux --convert FILE [--size 240x320|226x218|WxH|NAME] [--series NAME]
                          [--folder DIR] [--delay MS] [--encoding NAME]
                          [--palette cube216|gray256|gray16|gray4|bw] [--crisp]
-                         [--margin PX] [--spacing PERCENT] [--hyphenate] [--cbz]
+                         [--margin PX] [--spacing PERCENT] [--font-size PT]
+                         [--hyphenate] [--cbz]
       Converts FILE to numbered GIF pages without a person: 240 x 320 pages,
       named after the file, in the current folder, with no pause, unless the
       options say otherwise. config.ini is not touched. Prints each page file
       and then the number of pages. FILE is a text, RTF, FB2, EPUB, HTML
       or Markdown file.
   pagelux --size list
-      Prints the device sizes --size takes by name.
+      Prints the device sizes --size takes by name, with a book's body
+      text size on each.
   pagelux --screenshots DIR
       Writes pictures of both windows into DIR.
   pagelux --help | -h       Shows this text.
@@ -149,7 +161,11 @@ Options:
   --crisp         text without antialiasing
   --margin PX     pixels kept clear on every side of the text
   --spacing PCT   line height in percent, 50 to 400
-  --hyphenate     break Russian and English words with a hyphen
+  --font-size PT  body text size in points, 4 to 144 (default: a book's
+                  reading size for the device size, see --size list; a
+                  text's own sizes); the other sizes keep their proportion
+  --hyphenate     break words with a hyphen: Russian, English, and the
+                  languages a book declares where /usr/share/hyphen has them
   --cbz           also SERIES.cbz, a comic-book archive of the pages
   --lang ru|en    language of the windows and messages (default: the
                   system's; Russian unless it is English)

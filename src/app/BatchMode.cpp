@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iterator>
+#include <new>
 #include <thread>
 
 namespace app {
@@ -105,6 +106,17 @@ Error ParseSpacing(const QString& value, BatchOptions& options) {
     return {};
 }
 
+static_assert(kMinFontSize == 4 && kMaxFontSize == 144, "the message below states the range");
+
+Error ParseFontSize(const QString& value, BatchOptions& options) {
+    static const QRegularExpression number("^\\s*[+-]?\\d+\\s*$");
+    const int size = number.match(value).hasMatch() ? ClampedNumber(value.trimmed()) : 0;
+    if (size < kMinFontSize || size > kMaxFontSize)
+        return {QT_TRANSLATE_NOOP("CommandLine", "invalid font size '%1' (points, 4 to 144)"), {value}};
+    options.page.FontSize = size;
+    return {};
+}
+
 // The options that take a value; a new option is one more row.
 struct ValueOption {
     const char* name;
@@ -120,6 +132,7 @@ const ValueOption kValueOptions[] = {
     {"--palette", ParsePalette},
     {"--margin", ParseMargin},
     {"--spacing", ParseSpacing},
+    {"--font-size", ParseFontSize},
 };
 
 // The options that stand alone.
@@ -240,7 +253,11 @@ std::string DeviceSizeList() {
     std::string list;
     for (const DeviceSize& size : DeviceSizes()) {
         const std::string name = size.Name + std::string(16 - std::min<size_t>(size.Name.size(), 15), ' ');
-        list += name + std::to_string(size.Width) + "x" + std::to_string(size.Height) + "\n";
+        const std::string pixels = std::to_string(size.Width) + "x" + std::to_string(size.Height);
+        // A book's body size there: the reading size, or the editor's.
+        const int points = size.FontSize != 0 ? size.FontSize : kEditorPoints;
+        list += name + pixels + std::string(11 - std::min<size_t>(pixels.size(), 10), ' ') + std::to_string(points) +
+                " pt\n";
     }
     return list;
 }
@@ -299,6 +316,10 @@ int RunBatch(const BatchOptions& options) {
                                 .toLocal8Bit()
                                 .constData());
         return 0;
+    } catch (const std::bad_alloc&) {
+        const platform::EOutOfMemory error = NotEnoughMemory(QSize(options.width, options.height));
+        std::fprintf(stderr, "pagelux: %s\n", ErrorBoxText(MessageOf(error)).toLocal8Bit().constData());
+        return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "pagelux: %s\n", ErrorBoxText(MessageOf(error)).toLocal8Bit().constData());
         return 1;

@@ -13,10 +13,10 @@ passed=0 failed=0
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 for i in $(seq 1 60); do echo "Строка $i: съешь же ещё этих мягких французских булок, да выпей чаю."; done > "$work/book.txt"
 
-# --size list: every name with its size, one a line.
+# --size list: every name with its size and a book's body size there, one a line.
 list=$("$pagelux" --size list)
-if [ "$(echo "$list" | wc -l)" -eq 10 ] && echo "$list" | grep -qx 'eink6-hd *758x1024' \
-   && echo "$list" | grep -qx 'qvga *240x320'; then passed=$((passed + 1)); else fail "--size list: $list"; fi
+if [ "$(echo "$list" | wc -l)" -eq 10 ] && echo "$list" | grep -qx 'eink6-hd *758x1024 *22 pt' \
+   && echo "$list" | grep -qx 'qvga *240x320 *12 pt' && echo "$list" | grep -qx 'eink6 *600x800 *18 pt'; then passed=$((passed + 1)); else fail "--size list: $list"; fi
 
 # Rows: series, options, width, height, most distinct pixel values per page.
 rows=(

@@ -1,6 +1,9 @@
 #include "PageEngine.h"
 #include "PageDocument.h"
 
+#include "platform/Exceptions.h"
+#include "shared/DocumentMarks.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextBlock>
@@ -109,80 +112,61 @@ PageEngine::PageEngine(const QTextDocument& document, const PageLook& look, QSiz
 PageEngine::PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize)
     : look_(look), size_(pageSize), document_(std::move(document)) {
     CheckPageOptions(look_.Options, size_.width(), size_.height());
-    ApplyPageOptions(*document_, look_.Options);
-    // Premultiplied alpha keeps glyphs grey-scale antialiased on every platform.
-    image_ = QImage(size_, QImage::Format_ARGB32_Premultiplied);
-    image_.setDotsPerMeterX(kDotsPerMeter);
-    image_.setDotsPerMeterY(kDotsPerMeter);
-    LayOut();
-    Paginate();
+    try {
+        // Premultiplied alpha keeps glyphs grey-scale antialiased on every platform.
+        image_ = QImage(size_, QImage::Format_ARGB32_Premultiplied);
+        if (image_.isNull()) throw std::bad_alloc();
+        image_.setDotsPerMeterX(kDotsPerMeter);
+        image_.setDotsPerMeterY(kDotsPerMeter);
+        Prepare();
+        LayOut();
+        pages_ = CutIntoPages(*document_, TextArea().height(), book_);
+    } catch (const std::bad_alloc&) {
+        throw NotEnoughMemory(size_);
+    }
 }
 
 PageEngine::~PageEngine() = default;
 
-void PageEngine::LayOut() {
+// The page options and the page's own size into the document, before it is
+// laid out.
+void PageEngine::Prepare() {
     QTextDocument& d = *document_;
     d.setUndoRedoEnabled(false);
-    OpenLongRuns(d);  // before the layout exists, so the edits lay nothing out
-    d.documentLayout()->setPaintDevice(&image_);
-    KeepGlyphsOfLongBlocks(d);
-    d.setDefaultFont(PageFont(look_.DefaultFont));
+    book_ = marks::IsBook(d);
+    QFont font = PageFont(look_.DefaultFont);
+    qreal scale = 1;
+    if (const int body = BodyFontSize(look_.Options, size_.width(), size_.height(), book_)) {
+        // Points at the pages' 96 dots per inch.
+        const qreal base = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
+        const int pixels = qRound(body * 96.0 / 72.0);
+        if (base > 0 && pixels != qRound(base)) {
+            scale = pixels / base;
+            font.setPixelSize(pixels);
+        }
+    }
+    d.setDefaultFont(font);
     QTextOption option = d.defaultTextOption();
     option.setWrapMode(look_.Wrap);
     d.setDefaultTextOption(option);
+    PageSetting setting;
+    setting.TextArea = QSizeF(TextArea().size());
+    setting.DefaultFont = font;
+    setting.FontScale = scale;
+    setting.Book = book_;
+    setting.Device = &image_;
+    ApplyPageOptions(d, look_.Options, setting);
+}
+
+void PageEngine::LayOut() {
+    QTextDocument& d = *document_;
+    OpenLongRuns(d);  // before the layout exists, so the edits lay nothing out
+    d.documentLayout()->setPaintDevice(&image_);
+    KeepGlyphsOfLongBlocks(d);
     // The editor is frameless with no scroll bar: its text area is the page
     // width, less the margins asked for.
     d.setTextWidth(TextArea().width());
     d.documentLayout()->documentSize();  // the whole layout now, not from a timer later
-}
-
-// Walks every line of every block. A page ends before the first line that
-// does not fit whole below its top; a line taller than the page is cut into
-// slices of the page height.
-void PageEngine::Paginate() {
-    const QTextDocument& d = *document_;
-    QAbstractTextDocumentLayout* layout = d.documentLayout();
-    const int height = TextArea().height();
-    pages_.clear();
-    PageSpan page;
-    bool pageHasText = false, breakPending = false;
-    auto close = [&](int endPosition, int drawnHeight) {
-        page.EndPosition = endPosition;
-        page.Height = std::clamp(drawnHeight, 0, height);
-        pages_.push_back(page);
-        page = PageSpan{};
-        page.FirstPosition = endPosition;
-        pageHasText = false;
-    };
-    for (QTextBlock block = d.begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* text = block.layout();
-        if (!block.isVisible() || text == nullptr || text->lineCount() == 0) continue;
-        const qreal blockTop = layout->blockBoundingRect(block).top();
-        const auto policy = block.blockFormat().pageBreakPolicy();
-        if (policy & QTextFormat::PageBreak_AlwaysBefore) breakPending = true;
-        for (int i = 0; i < text->lineCount(); ++i) {
-            const QTextLine line = text->lineAt(i);
-            const qreal top = blockTop + line.y(), bottom = top + line.height();
-            const int position = block.position() + line.textStart();
-            if (pageHasText && (bottom > page.Top + height || breakPending)) {
-                const int lineTop = int(std::floor(top));
-                close(position, lineTop - page.Top);
-                page.Top = std::max(lineTop, pages_.back().Top + 1);
-            }
-            breakPending = false;
-            pageHasText = true;
-            while (bottom > page.Top + height) {
-                const int end = block.position() + line.textStart() + line.textLength();
-                const int nextTop = page.Top + height;
-                close(std::max(end, page.FirstPosition), height);
-                page.Top = nextTop;
-                page.ContinuesLine = true;
-                pageHasText = true;
-            }
-        }
-        if (policy & QTextFormat::PageBreak_AlwaysAfter) breakPending = true;
-    }
-    close(std::max(page.FirstPosition, d.characterCount() - 1), height);
 }
 
 QRect PageEngine::TextArea() const {
@@ -190,19 +174,56 @@ QRect PageEngine::TextArea() const {
     return QRect(QPoint(0, 0), size_).adjusted(margin, margin, -margin, -margin);
 }
 
+platform::EOutOfMemory NotEnoughMemory(QSize page) {
+    return platform::EOutOfMemory("Not enough memory to lay out the document on pages of " +
+                                  std::to_string(page.width()) + " x " + std::to_string(page.height()) + " pixels");
+}
+
 const QImage& PageEngine::Render(int index) {
     const PageSpan& page = Page(index);
-    image_.fill(look_.Background);
-    QPainter painter(&image_);
-    if (look_.Options.Crisp) painter.setRenderHint(QPainter::TextAntialiasing, false);
-    const QRect area = TextArea();
-    const QRectF clip(0, page.Top, area.width(), page.Height);
-    painter.translate(area.left(), area.top() - page.Top);
-    painter.setClipRect(clip);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.cursorPosition = -1;  // no caret, and no selection either
-    context.clip = clip;
-    context.palette.setColor(QPalette::Text, look_.Text);
-    document_->documentLayout()->draw(&painter, context);
+    try {
+        image_.fill(look_.Background);
+        QPainter painter(&image_);
+        if (look_.Options.Crisp) painter.setRenderHint(QPainter::TextAntialiasing, false);
+        const QRect area = TextArea();
+        const QRectF band(0, page.Top, area.width(), page.Height);
+        painter.translate(area.left(), area.top() - page.Top);
+        painter.setClipRect(band.intersected(QRectF(0, page.ClearTop, area.width(), page.Top + page.Height)));
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.cursorPosition = -1;  // no caret, and no selection either
+        // The lines of this page alone: a line of the page before or after
+        // whose ink reaches into the band is not drawn (but for the last one
+        // above a page's first line in the same block, which Qt draws: what
+        // ClearTop leaves out).
+        const double inset = 0.25;
+        context.clip = QRectF(0, page.LinesTop + inset, area.width(),
+                              std::max(0.01, page.LinesBottom - page.LinesTop - 2 * inset));
+        context.palette.setColor(QPalette::Text, look_.Text);
+        document_->documentLayout()->draw(&painter, context);
+        if (page.ClearTop > page.Top) {
+            painter.setClipRect(band.intersected(QRectF(0, page.Top, area.width(), page.ClearTop - page.Top)));
+            DrawFirstLine(painter, page);
+        }
+    } catch (const std::bad_alloc&) {
+        throw NotEnoughMemory(size_);
+    }
     return image_;
+}
+
+// The page's first line alone, through its block's layout: Qt's culling
+// draws the last line above the clip, so the clip starts just below it.
+void PageEngine::DrawFirstLine(QPainter& painter, const PageSpan& page) const {
+    const QTextBlock block = document_->findBlock(page.FirstPosition);
+    QTextLayout* layout = block.layout();
+    if (!block.isValid() || layout == nullptr) return;
+    // The line whose box starts the page (a position at a line's end would
+    // also name the line before).
+    const QPointF origin = document_->documentLayout()->blockBoundingRect(block).topLeft();
+    QTextLine line;
+    for (int i = 0; i < layout->lineCount() && !line.isValid(); ++i)
+        if (std::abs(origin.y() + layout->lineAt(i).y() - page.LinesTop) < 0.5) line = layout->lineAt(i);
+    if (!line.isValid()) return;
+    const QRectF below(0, origin.y() + line.y() + line.height() + 0.25, TextArea().width(), 0.01);
+    painter.setPen(look_.Text);
+    layout->draw(&painter, QPointF(0, 0), {}, below);  // the layout knows its place, as the document's draws it
 }

@@ -9,24 +9,25 @@
 #include <memory>
 #include <vector>
 
+#include "PageBreaks.h"
 #include "PageLook.h"
+#include "platform/Exceptions.h"
 
-// One page: the band of the laid-out document it shows, and the document
-// positions of the lines that start on it.
-struct PageSpan {
-    int Top = 0;                 // document y of the page's top row
-    int Height = 0;              // rows drawn from Top; the rows below stay background
-    int FirstPosition = 0;       // first character of the first line starting here
-    int EndPosition = 0;         // one past this page's text: the next page's FirstPosition
-    bool ContinuesLine = false;  // starts with the rest of a line taller than the page
-};
+// The one message for a conversion the memory left cannot hold ("Not enough
+// memory to lay out the document on pages of W x H pixels"): the engine
+// raises it, and the batch mode gives it for running out anywhere else.
+// The pages written so far stay whole.
+platform::EOutOfMemory NotEnoughMemory(QSize page);
+
+class QPainter;
 
 class PageEngine {
 public:
     // Takes the document as it is now (a copy: later edits do not reach the
     // pages, and the page options never reach the caller's document) and
     // lays it out. Raises an error when the options do not fit the page
-    // (CheckPageOptions) or hyphenation finds no dictionary.
+    // (CheckPageOptions), hyphenation finds no dictionary, or the memory
+    // runs out ("Not enough memory to lay out ...").
     PageEngine(const QTextDocument& document, const PageLook& look, QSize pageSize);
     // Takes over a document made for this conversion alone (no copy).
     PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize);
@@ -44,16 +45,19 @@ public:
     QRect TextArea() const;
 
     // The page's pixels, exactly the page size, opaque. The image is the
-    // engine's own and is drawn over by the next call.
+    // engine's own and is drawn over by the next call. A function of the
+    // laid-out document and the page's span alone.
     const QImage& Render(int index);
 
 private:
+    void Prepare();
     void LayOut();
-    void Paginate();
+    void DrawFirstLine(QPainter& painter, const PageSpan& page) const;
 
     PageLook look_;
     QSize size_;
     QImage image_;  // also the layout's paint device, so fonts do not follow the screen
     std::unique_ptr<QTextDocument> document_;
+    bool book_ = false;  // marks::IsBook
     std::vector<PageSpan> pages_;
 };

@@ -9,6 +9,10 @@
 #include <QFont>
 #include <QTextOption>
 
+// The editor's text: 16 pixels, which are 12 points at the pages' 96 dots
+// per inch.
+inline constexpr int kEditorPixels = 16, kEditorPoints = 12;
+
 struct PageLook {
     QColor Background = Qt::white;  // the editor's background, under every page
     QColor Text = Qt::black;        // text without a colour of its own
@@ -20,7 +24,7 @@ struct PageLook {
     static PageLook Editor() {
         PageLook look;
         look.DefaultFont = QFont("Tahoma");
-        look.DefaultFont.setPixelSize(16);
+        look.DefaultFont.setPixelSize(kEditorPixels);
         return look;
     }
 };

@@ -4,7 +4,9 @@
 // depends on Qt alone.
 #pragma once
 
+#include <QTextDocument>
 #include <QTextFormat>
+#include <QTextFrame>
 
 namespace marks {
 
@@ -22,5 +24,15 @@ inline constexpr int kFullPage = QTextFormat::UserProperty + 3;
 // text, as a BCP 47 tag ("ru", "en-US"), for hyphenation. No mark: the
 // document's own language, or none.
 inline constexpr int kLanguage = QTextFormat::UserProperty + 4;
+
+// On the root frame's format (bool): the document is a book (FB2, EPUB,
+// HTML, Markdown), not a text made or kept in the editor (plain text, RTF).
+// The page engine then lays it out as a reader of books would: at the
+// screen's reading size, headings kept with their text, no paragraph line
+// alone at a page's top or bottom, no blank page. A text without the mark
+// keeps the editor's pages.
+inline constexpr int kBook = QTextFormat::UserProperty + 5;
+
+inline bool IsBook(const QTextDocument& document) { return document.rootFrame()->frameFormat().boolProperty(kBook); }
 
 }  // namespace marks

@@ -1,0 +1,15 @@
+// Tables within the page's width, in the engine's copy of the document,
+// before its layout. A table's fixed widths wider than the page are let go,
+// so that Qt's table layout narrows its columns and wraps its cells (at
+// words, and inside a word where a column is narrower than one). A table Qt
+// would still lay out wider than the page (many columns, wide pictures,
+// nested tables, paddings and borders that add up), tried alone at the
+// page's width, is shrunk: its text, pictures, paddings and borders
+// together, down to half their size. One still too wide at half its size is
+// re-flowed: its cells become paragraphs, row after row, an empty line
+// between rows, so nothing of it runs off the page.
+#pragma once
+
+#include "PageDocument.h"
+
+void FitTables(QTextDocument& document, const PageSetting& setting);
