@@ -1,9 +1,11 @@
 #include "Application.h"
 
 #include "Languages.h"
+#include "documents/DocumentWarnings.h"
 
 #include <QMessageBox>
 
+#include <cstdio>
 #include <new>
 
 namespace app {
@@ -33,6 +35,12 @@ QString MessageOf(const std::exception& error) {
     }
     if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return TextOf(Id::OutOfMemory);
     return TextOf(Id::Unexpected, {error.what()});
+}
+
+void ReportWarnings() {
+    SetWarningSink([](Warning warning, const QString& subject) {
+        std::fprintf(stderr, "pagelux: %s\n", TextOf(WarningMessage(warning, subject)).toLocal8Bit().constData());
+    });
 }
 
 QString BatchErrorLine(const std::exception& error) { return "pagelux: " + ErrorBoxText(MessageOf(error)); }

@@ -43,6 +43,10 @@ QString TextOf(messages::Id id, std::vector<platform::TMessage> args = {});
 // a working program never shows) as an unexpected error.
 QString MessageOf(const std::exception& error);
 
+// From now on the readers' warnings (a book's picture or stylesheet left
+// out) go to standard error in the user's language: "pagelux: warning: ...".
+void ReportWarnings();
+
 // The line batch mode writes to standard error for an error:
 // "pagelux: MESSAGE" (with the error box's full stop).
 QString BatchErrorLine(const std::exception& error);

@@ -7,6 +7,7 @@
 #include "pages/PageEngine.h"
 #include "pages/PageFiles.h"
 #include "pages/PageLook.h"
+#include "shared/SealedDocument.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -346,7 +347,7 @@ int RunBatch(const BatchOptions& options) {
         // The document as the editor would hold it, without the editor.
         PageLook look = PageLook::Editor();
         look.Options = request.Options;
-        auto document = std::make_unique<QTextDocument>();
+        auto document = std::make_unique<SealedDocument>();  // whatever a book names, Qt fetches nothing
         document->setDefaultFont(look.DefaultFont);
         if (const std::optional<QColor> background = LoadDocument(*document, options.file, options.encoding))
             look.Background = *background;

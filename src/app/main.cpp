@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName("pagelux");
     QApplication::setWindowIcon(QIcon(":/app/pagelux.png"));
     const app::Translations translations(line.language.isEmpty() ? app::SystemLanguage() : line.language);
+    app::ReportWarnings();
 
     // Batch mode needs no window.
     if (line.mode == Mode::Convert) return Convert(line.batch);

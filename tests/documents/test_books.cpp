@@ -227,12 +227,13 @@ private slots:
         app::LoadDocument(d, Fixture("books/book.epub"));
         QCOMPARE(d.toPlainText(), QString("Chapter One\nFirst emphasis and strong words.\nGreen note.\n\uFFFC\n"
                                           "Chapter Two\nSecond chapter text.\nAfter a break.\uFFFC"));
-        // Chapter One's break (from the linked stylesheet) would only make an empty first page.
-        QCOMPARE(PageStarts(d), QStringList({"Chapter Two", "After a break.\uFFFC"}));
+        // Chapter One's break (from its linked stylesheet) would only make an empty first page;
+        // chapter two links no stylesheet, so chapter one's rules do not reach it.
+        QCOMPARE(PageStarts(d), QStringList({"After a break.\uFFFC"}));
         QVERIFY(FormatAt(d, "emphasis").fontItalic());
         QCOMPARE(FormatAt(d, "strong").fontWeight(), int(QFont::Bold));
         QCOMPARE(FormatAt(d, "Chapter Two").fontWeight(), int(QFont::Bold));
-        QCOMPARE(BlockOf(d, "Chapter Two").blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QCOMPARE(BlockOf(d, "Chapter One").blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
         QCOMPARE(FormatAt(d, "Green note").foreground().color(), QColor(0, 128, 0));
         // The missing picture is left out; the SVG cover's picture is shown.
         QCOMPARE(NaturalSizes(d), QList<QSizeF>({QSizeF(30, 20), QSizeF(600, 50)}));
@@ -263,9 +264,11 @@ private slots:
         QTest::newRow("fb2 without body")
             << "x.fb2" << QByteArray("<FictionBook><description/></FictionBook>") << "not an FB2 book: no body";
         QTest::newRow("fb2 not xml") << "x.fb2" << QByteArray("plain words") << "not an FB2 book: ";
-        QTest::newRow("fb2 too deep") << "x.fb2"
-                                      << "<FictionBook><body>" + QByteArray("<section>").repeated(300) + "</body>"
-                                      << "not an FB2 book: elements nested too deep";
+        // Deep nesting is read (as plain paragraphs past the caps); broken nesting is not.
+        QTest::newRow("fb2 deep and broken")
+            << "x.fb2"
+            << "<FictionBook><body>" + QByteArray("<section>").repeated(300) + "</body>"
+            << "not an FB2 book: Opening and ending tag mismatch.";
         QTest::newRow("epub not a zip") << "x.epub" << QByteArray("PK\x03\x04 broken") << "not a zip archive (";
         QTest::newRow("epub cut short") << "x.epub" << epub.left(epub.size() - 100) << "not a zip archive (";
         QByteArray damaged = ZipOf({{"book.fb2", fb2}});

@@ -14,4 +14,5 @@
     } while (0)
 
 // Qt's text classes want an application object; one, offscreen, for the run.
+// The readers' warnings are silenced.
 void StartGuiApplication();

@@ -1,5 +1,7 @@
 #include "DocumentImages.h"
 
+#include "DocumentWarnings.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QTextBlock>
@@ -7,6 +9,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <cmath>
 #include <vector>
 
 namespace app {
@@ -58,18 +61,35 @@ QSizeF AskedSize(const QTextImageFormat& format, QSize pixels) {
 
 }  // namespace
 
-std::optional<QImage> DecodePicture(const QByteArray& bytes) {
+std::optional<QImage> DecodePicture(const QByteArray& bytes, const QString& name, QSize* declared) {
+    auto refuse = [&](Warning warning) -> std::optional<QImage> {
+        if (!name.isEmpty()) Warn(warning, name);
+        return std::nullopt;
+    };
     const bool png = bytes.startsWith("\x89PNG\r\n\x1A\n");
     const bool jpeg = bytes.startsWith("\xFF\xD8\xFF");
-    if (!png && !jpeg) return std::nullopt;
+    if (!png && !jpeg) return refuse(Warning::PictureNotShown);
+    static const bool limited = [] {
+        QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
+        return true;
+    }();
+    Q_UNUSED(limited);
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer, png ? "png" : "jpeg");
+    // The header's size, before any pixel is allocated.
     const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > kMaxPicturePixels)
-        return std::nullopt;
+    if (!size.isValid() || size.isEmpty()) return refuse(Warning::PictureNotShown);
+    if (declared) *declared = size;
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixels > kMaxDeclaredPicturePixels) return refuse(Warning::PictureTooLarge);
+    if (pixels > kMaxDecodedPicturePixels) {
+        if (!reader.supportsOption(QImageIOHandler::ScaledSize)) return refuse(Warning::PictureTooLarge);
+        const double scale = std::sqrt(double(kMaxDecodedPicturePixels) / double(pixels));
+        reader.setScaledSize(QSize(qMax(1, int(size.width() * scale)), qMax(1, int(size.height() * scale))));
+    }
     QImage image = reader.read();
-    if (image.isNull()) return std::nullopt;
+    if (image.isNull()) return refuse(Warning::PictureNotShown);
     return image;
 }
 
@@ -83,12 +103,60 @@ void InsertPicture(QTextCursor& cursor, const QImage& image, QSizeF size) {
     cursor.insertImage(WithNaturalSize(format, size.isEmpty() ? QSizeF(image.size()) : size));
 }
 
-void ResolvePictures(QTextDocument& document, const PictureSource& source) {
+QString PictureSet::Add(const QString& key, const std::optional<QByteArray>& bytes) {
+    if (const auto it = byKey_.constFind(key); it != byKey_.constEnd()) return *it;
+    QString resource;
+    if (bytes) {
+        QSize declared;
+        if (const std::optional<QImage> image = DecodePicture(*bytes, key.left(200), &declared)) {
+            static int serial = 0;
+            resource = QStringLiteral("pagelux-picture:%1").arg(++serial);
+            images_.insert(resource, *image);
+            declared_.insert(resource, declared);
+            order_.push_back(resource);
+        }
+    }
+    byKey_.insert(key, resource);
+    return resource;
+}
+
+std::optional<QImage> PictureSet::Image(const QString& resource) const {
+    const auto it = images_.constFind(resource);
+    if (it == images_.constEnd()) return std::nullopt;
+    return *it;
+}
+
+void SetEditorHtml(QTextDocument& document, const QString& html, const PictureSet& pictures, qsizetype pieceChars) {
+    for (const QString& name : pictures.Names())
+        document.addResource(QTextDocument::ImageResource, QUrl(name), *pictures.Image(name));
+    // Qt's HTML reader holds a large record per element until it is done:
+    // a long document is read in pieces, each after the document so far.
+    const QStringList pieces =
+        html.size() > pieceChars ? html.split(QStringLiteral("<!--pagelux-cut-->")) : QStringList{html};
+    document.setHtml(pieces.front());
+    if (pieces.size() > 1) {
+        const bool undo = document.isUndoRedoEnabled();
+        document.setUndoRedoEnabled(false);
+        QTextCursor cursor(&document);
+        cursor.beginEditBlock();
+        for (qsizetype i = 1; i < pieces.size(); ++i) {
+            // A fragment's first block goes into the block at the cursor: a
+            // stand-in paragraph of one character goes there (and is taken
+            // out again), so the piece's own first block keeps its format.
+            cursor.movePosition(QTextCursor::End);
+            const int end = cursor.position();
+            cursor.insertHtml(QStringLiteral("<p>\u2060</p>") + pieces[i]);
+            cursor.setPosition(end);
+            cursor.setPosition(end + 1, QTextCursor::KeepAnchor);
+            if (cursor.selectedText() == QStringLiteral("\u2060")) cursor.removeSelectedText();
+        }
+        cursor.endEditBlock();
+        document.setUndoRedoEnabled(undo);
+    }
     const std::vector<ImageSpan> images = ImagesOf(document);
     // From the end, so that removing one leaves the positions before it.
     for (auto it = images.rbegin(); it != images.rend(); ++it) {
-        const QString name = it->format.name();
-        const std::optional<QImage> image = name.isEmpty() ? std::nullopt : DecodePicture(source(name));
+        const std::optional<QImage> image = pictures.Image(it->format.name());
         if (!image) {
             QTextCursor cursor(&document);
             cursor.setPosition(it->position);
@@ -96,8 +164,8 @@ void ResolvePictures(QTextDocument& document, const PictureSource& source) {
             cursor.removeSelectedText();
             continue;
         }
-        document.addResource(QTextDocument::ImageResource, QUrl(name), *image);
-        SetFormatAt(document, it->position, WithNaturalSize(it->format, AskedSize(it->format, image->size())));
+        SetFormatAt(document, it->position,
+                    WithNaturalSize(it->format, AskedSize(it->format, pictures.DeclaredSize(it->format.name()))));
     }
 }
 

@@ -1,8 +1,10 @@
-// Pictures in a document: only PNG and JPEG are shown; each keeps the size
-// its book asks for (its natural size), and can be narrowed to a page.
+// Pictures in a document: only PNG and JPEG are shown, decoded by their
+// declared size first; each keeps the size its book asks for (its natural
+// size), and can be narrowed to a page.
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QSizeF>
 #include <QString>
@@ -10,8 +12,8 @@
 
 #include "shared/DocumentMarks.h"
 
-#include <functional>
 #include <optional>
+#include <vector>
 
 class QTextCursor;
 class QTextDocument;
@@ -23,25 +25,58 @@ namespace app {
 inline constexpr int kNaturalWidthProperty = marks::kNaturalWidth;
 inline constexpr int kNaturalHeightProperty = marks::kNaturalHeight;
 
-// At most this many pixels per picture: a crafted header cannot make us
-// allocate gigabytes.
-inline constexpr qint64 kMaxPicturePixels = 8192LL * 8192LL;
+// A picture is decoded with at most this many pixels (64 MB at 4 bytes a
+// pixel): one whose header declares more is decoded smaller where its form
+// allows that (JPEG, by the decoder's own scaling), else left out, before
+// its pixels are allocated. Its natural size stays the declared one.
+inline constexpr qint64 kMaxDecodedPicturePixels = 16LL << 20;
+// A header declaring more than this is refused at once: no decoder could
+// bring it under Qt's allocation limit (kPictureAllocationLimitMb).
+inline constexpr qint64 kMaxDeclaredPicturePixels = 1LL << 30;
+// Qt's own image allocation limit, set to match: the largest picture a
+// scaled JPEG decode passes through on its way down to the cap.
+inline constexpr int kPictureAllocationLimitMb = 256;
 
 // A PNG or JPEG picture (told by its signature); nothing for anything else
-// or for a picture that does not decode.
-std::optional<QImage> DecodePicture(const QByteArray& bytes);
+// or for a picture that does not decode. With a name, a picture left out
+// gets a warning naming it. The size its header declares goes to
+// `declared` (the image itself may be smaller).
+std::optional<QImage> DecodePicture(const QByteArray& bytes, const QString& name = QString(),
+                                    QSize* declared = nullptr);
 
 // Adds the picture as a document resource and inserts it at the cursor with
 // the given size (its pixel size when empty).
 void InsertPicture(QTextCursor& cursor, const QImage& image, QSizeF size = QSizeF());
 
-// The bytes of a picture named in the document; empty when there is none.
-using PictureSource = std::function<QByteArray(const QString& name)>;
+// The pictures of one book, each decoded once under a resource name of the
+// program's own ("pagelux-picture:N"): the only names its HTML holds.
+class PictureSet {
+public:
+    // The resource name for the picture a book names `key` (an archive path,
+    // a binary's id, a file in the folder), made from its bytes; empty when
+    // there are none or they are no picture that can be shown.
+    QString Add(const QString& key, const std::optional<QByteArray>& bytes);
+    std::optional<QImage> Image(const QString& resource) const;
+    // The size its header declares.
+    QSize DeclaredSize(const QString& resource) const { return declared_.value(resource); }
+    const std::vector<QString>& Names() const { return order_; }
 
-// Gives every image of the document its picture from the source, as a
-// resource, with its natural size; images the source cannot give as PNG or
-// JPEG are taken out, so nothing is ever fetched from elsewhere later.
-void ResolvePictures(QTextDocument& document, const PictureSource& source);
+private:
+    QHash<QString, QString> byKey_;
+    QHash<QString, QImage> images_;
+    QHash<QString, QSize> declared_;
+    std::vector<QString> order_;
+};
+
+// Replaces the document's content with the HTML, its pictures resources of
+// the document before the HTML is read; every image is given its natural
+// size, and any image the set does not hold is taken out, so nothing is
+// ever fetched from elsewhere later. HTML longer than pieceChars is read in
+// the pieces its cut marks (EditorHtml.h) make: Qt's reader holds about
+// 1 KB per element until it is done.
+inline constexpr qsizetype kWholeEditorHtmlChars = 1 << 20;
+void SetEditorHtml(QTextDocument& document, const QString& html, const PictureSet& pictures,
+                   qsizetype pieceChars = kWholeEditorHtmlChars);
 
 // Pictures wider than the width are narrowed to it, keeping their aspect;
 // the others get their natural size back.

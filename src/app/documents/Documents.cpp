@@ -10,6 +10,7 @@
 #include "RtfReader.h"
 #include "RtfWriter.h"
 #include "TextDecoding.h"
+#include "shared/DocumentMarks.h"
 #include "shared/Messages.h"
 
 #include <QFileInfo>
@@ -21,10 +22,10 @@ namespace app {
 
 namespace {
 
-std::optional<QColor> Read(QTextDocument& document, const QString& fileName, const QByteArray& bytes,
+std::optional<QColor> Read(QTextDocument& document, FileKind kind, const QString& fileName, const QByteArray& bytes,
                            const QString& encoding) {
     const QString folder = QFileInfo(fileName).absolutePath();
-    switch (DetectFileKind(fileName, bytes)) {
+    switch (kind) {
         case FileKind::Rtf: return ReadRtf(bytes, document);
         case FileKind::Fb2: ReadFb2(bytes, document); break;
         case FileKind::Fb2Zip: ReadFb2Zip(bytes, document); break;
@@ -49,7 +50,11 @@ std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileN
     if (!encoding.isEmpty()) CheckEncodingName(encoding);
     const QByteArray bytes = ReadFileBytes(fileName);
     try {
-        const std::optional<QColor> background = Read(document, fileName, bytes, encoding);
+        const FileKind kind = DetectFileKind(fileName, bytes);
+        const std::optional<QColor> background = Read(document, kind, fileName, bytes, encoding);
+        // The editor's own kinds keep the editor's pages; the others are laid
+        // out as a reader of books would.
+        marks::SetBook(document, kind != FileKind::PlainText && kind != FileKind::Rtf);
         // A break before the first block would only make an empty first page.
         QTextBlockFormat first = document.begin().blockFormat();
         if (first.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) {

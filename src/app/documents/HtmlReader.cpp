@@ -1,22 +1,16 @@
 #include "HtmlReader.h"
 
+#include "BookMarkup.h"
+#include "DocumentImages.h"
 #include "Encodings.h"
 #include "TextDecoding.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTextDocument>
-#include <QTextDocumentFragment>
-#include <QUrl>
 
 namespace app {
 
 namespace {
-
-constexpr qint64 kMaxPictureFileBytes = 64LL << 20;
 
 // The charset a page names in its first bytes, or empty.
 QByteArray DeclaredCharset(const QByteArray& bytes) {
@@ -38,16 +32,6 @@ QString DecodeIn(const QByteArray& bytes, const QByteArray& charset) {
     return text.isEmpty() && !bytes.isEmpty() ? DecodeUtf8OrGuessed(bytes) : text;
 }
 
-QString AttributeOf(const QString& tag, const QString& attribute) {
-    const QRegularExpression re("\\s" + attribute + R"re(\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re",
-                                QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = re.match(tag);
-    if (!m.hasMatch()) return QString();
-    for (int i = 1; i <= 3; ++i)
-        if (m.capturedStart(i) >= 0) return m.captured(i);
-    return QString();
-}
-
 }  // namespace
 
 bool LooksLikeHtml(const QByteArray& bytes) {
@@ -62,66 +46,45 @@ QString DecodeMarkup(const QByteArray& bytes) {
     return charset.isEmpty() ? DecodeUtf8OrGuessed(bytes) : DecodeIn(bytes, charset);
 }
 
-QString PageBreaksForEditor(QString text) {
-    static const QRegularExpression modern(
-        QStringLiteral(R"((?<![\w-])break-(before|after)\s*:\s*(?:page|left|right|recto|verso|always))"),
-        QRegularExpression::CaseInsensitiveOption);
-    return text.replace(modern, QStringLiteral("page-break-\\1:always"));
+QString EditorHtmlOfHtml(const QString& text, ResourceLoader& loader, PictureSet& pictures) {
+    StyleSheets sheets;
+    const bool xml = text.left(200).trimmed().startsWith(QLatin1String("<?xml"));
+    const QString body = EditorHtmlOf({text, xml, QString(), QStringLiteral("the page")}, loader, pictures, sheets,
+                                      QStringLiteral("body"));
+    // Qt's own HTML (a Markdown page's) keeps the mark that tells its reader so.
+    const bool qt = text.left(1000).contains(QLatin1String("<meta name=\"qrichtext\" content=\"1\""));
+    return (qt ? QStringLiteral("<html><head><meta name=\"qrichtext\" content=\"1\" /></head>")
+               : QStringLiteral("<html>")) +
+           body + QStringLiteral("</html>");
 }
 
-QString RewritePictureSources(const QString& html, const std::function<QString(const QString& src)>& resolve) {
-    static const QRegularExpression tags(QStringLiteral(R"(<(img|image)\b[^>]*>)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    QString out;
-    qsizetype at = 0;
-    for (auto it = tags.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(html).mid(at, m.capturedStart() - at);
-        at = m.capturedEnd();
-        const QString tag = m.captured();
-        const bool img = m.captured(1).compare("img", Qt::CaseInsensitive) == 0;
-        QString src = AttributeOf(tag, img ? "src" : "(?:xlink:)?href");
-        const QString name = src.isEmpty() ? QString() : resolve(QTextDocumentFragment::fromHtml(src).toPlainText());
-        if (name.isEmpty()) continue;
-        QString replacement = "<img src=\"" + name.toHtmlEscaped() + "\"";
-        for (const char* size : {"width", "height"})
-            if (const QString v = AttributeOf(tag, size); !v.isEmpty())
-                replacement += QString(" %1=\"%2\"").arg(size, v.toHtmlEscaped());
-        out += replacement + ">";
-    }
-    out += QStringView(html).mid(at);
-    return out;
+QString EditorHtmlOfMarkdown(const QString& text, ResourceLoader& loader, PictureSet& pictures) {
+    return EditorHtmlOfHtml(MarkdownAsHtml(text), loader, pictures);
 }
 
-PictureSource PicturesNextTo(const QString& folder) {
-    return [folder](const QString& name) -> QByteArray {
-        const QUrl url(name);
-        if (!url.scheme().isEmpty() && url.scheme() != "file") return QByteArray();  // never the network
-        const QString path = url.isLocalFile() ? url.toLocalFile() : QDir(folder).absoluteFilePath(name);
-        const QFileInfo info(path);
-        // A fifo or a device would block or never end.
-        if (!info.isFile() || info.size() > kMaxPictureFileBytes) return QByteArray();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return QByteArray();
-        return file.read(kMaxPictureFileBytes);
-    };
+namespace {
+
+// The page as editor HTML, with the resources of its folder, into the document.
+void ReadPage(const QString& text, QTextDocument& document, const QString& folder, const FileOpener& opener,
+              QString (*editorHtml)(const QString&, ResourceLoader&, PictureSet&)) {
+    ResourceLoader loader = ResourceLoader::InFolder(folder, opener);
+    PictureSet pictures;
+    const QString html = editorHtml(text, loader, pictures);
+    SetEditorHtml(document, html, pictures);
 }
 
-void ReadHtml(const QByteArray& bytes, QTextDocument& document, const QString& folder, const QString& encoding) {
-    const QString text = encoding.isEmpty() ? DecodeMarkup(bytes) : DecodeWithEncoding(bytes, encoding);
-    document.setHtml(PageBreaksForEditor(text));
-    ResolvePictures(document, PicturesNextTo(folder));
+}  // namespace
+
+void ReadHtml(const QByteArray& bytes, QTextDocument& document, const QString& folder, const QString& encoding,
+              const FileOpener& opener) {
+    ReadPage(encoding.isEmpty() ? DecodeMarkup(bytes) : DecodeWithEncoding(bytes, encoding), document, folder, opener,
+             EditorHtmlOfHtml);
 }
 
-void ReadMarkdown(const QByteArray& bytes, QTextDocument& document, const QString& folder, const QString& encoding) {
-    QString text = encoding.isEmpty() ? DecodePlainText(bytes) : DecodeWithEncoding(bytes, encoding);
-    text.replace("\r\n", "\n");
-    // Front matter (pandoc's, a static site's) is data about the text, not text.
-    static const QRegularExpression frontMatter(QStringLiteral("\\A---\n.*?\n(?:---|\\.\\.\\.)\n"),
-                                                QRegularExpression::DotMatchesEverythingOption);
-    text.remove(frontMatter);
-    document.setMarkdown(text, QTextDocument::MarkdownDialectGitHub);
-    ResolvePictures(document, PicturesNextTo(folder));
+void ReadMarkdown(const QByteArray& bytes, QTextDocument& document, const QString& folder, const QString& encoding,
+                  const FileOpener& opener) {
+    ReadPage(encoding.isEmpty() ? DecodePlainText(bytes) : DecodeWithEncoding(bytes, encoding), document, folder,
+             opener, EditorHtmlOfMarkdown);
 }
 
 }  // namespace app

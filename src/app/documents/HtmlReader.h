@@ -1,18 +1,21 @@
-// HTML (.html, .htm, .xhtml) through the editor's own HTML reader, and
-// Markdown (.md) through Qt's Markdown reader. Shared with the EPUB reader:
-// the bytes' character set, and page breaks in the CSS the editor knows.
+// HTML (.html, .htm, .xhtml) and Markdown (.md): our own markup reader,
+// stylesheets and cascade (BookMarkup.h) into the editor's HTML, with the
+// pictures and stylesheets of the page's own folder and below
+// (ResourceLoader.h). Markdown is read by Qt's Markdown reader (GitHub
+// dialect, front matter left out) into a sealed document first, then goes
+// the same way. Shared with the EPUB reader: the bytes' character set.
 #pragma once
 
-#include "DocumentImages.h"
+#include "ResourceLoader.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
-
 class QTextDocument;
 
 namespace app {
+
+class PictureSet;
 
 // True when the bytes begin like an HTML or XHTML page.
 bool LooksLikeHtml(const QByteArray& bytes);
@@ -22,23 +25,21 @@ bool LooksLikeHtml(const QByteArray& bytes);
 // Cyrillic code page.
 QString DecodeMarkup(const QByteArray& bytes);
 
-// "break-before: page" and its kin in the older form the editor reads
-// ("page-break-before: always").
-QString PageBreaksForEditor(QString htmlOrCss);
-
-// Every <img src> (and SVG <image href>) given the name the resolver makes
-// of it: an empty name takes the picture out.
-QString RewritePictureSources(const QString& html, const std::function<QString(const QString& src)>& resolve);
-
-// The pictures of a page on disk: local files relative to the folder,
-// regular files only, PNG or JPEG; never anything from the network.
-PictureSource PicturesNextTo(const QString& folder);
-
 // Replace the document's content. The encoding, when not empty, overrides
-// the one the bytes point to (Encodings.h names).
+// the one the bytes point to (Encodings.h names). The opener, when given,
+// opens the resources (a test sees every open).
 void ReadHtml(const QByteArray& bytes, QTextDocument& document, const QString& folder,
-              const QString& encoding = QString());
+              const QString& encoding = QString(), const FileOpener& opener = {});
 void ReadMarkdown(const QByteArray& bytes, QTextDocument& document, const QString& folder,
-                  const QString& encoding = QString());
+                  const QString& encoding = QString(), const FileOpener& opener = {});
+
+// Markdown read by Qt's Markdown reader into a document that fetches
+// nothing (its GitHub tables turned into HTML tables first, tables nested
+// too deep laid out as paragraphs after), written back as Qt's HTML.
+QString MarkdownAsHtml(QString text);
+
+// The editor HTML ReadHtml and ReadMarkdown give Qt, for a test to look at.
+QString EditorHtmlOfHtml(const QString& text, ResourceLoader& loader, PictureSet& pictures);
+QString EditorHtmlOfMarkdown(const QString& text, ResourceLoader& loader, PictureSet& pictures);
 
 }  // namespace app

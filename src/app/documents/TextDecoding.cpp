@@ -96,4 +96,14 @@ QString DecodePlainText(const QByteArray& bytes) {
     return NormaliseLineEnds(DecodeUtf8OrGuessed(bytes));
 }
 
+void AppendCodePoint(QString& out, char32_t code) {
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
+    if (code >= 0x10000) {
+        out += QChar::highSurrogate(code);
+        out += QChar::lowSurrogate(code);
+    } else {
+        out += QChar(char16_t(code));
+    }
+}
+
 }  // namespace app

@@ -23,4 +23,8 @@ std::optional<QString> DecodeUtf8(const QByteArray& bytes);
 // Valid UTF-8 decodes (see DecodeUtf8); anything else reads as windows-1251.
 QString DecodeUtf8OrCp1251(const QByteArray& bytes);
 
+// Appends the character; U+FFFD for 0, a surrogate or a value past U+10FFFF
+// (what a character reference or CSS escape may name).
+void AppendCodePoint(QString& out, char32_t code);
+
 }  // namespace app

@@ -4,6 +4,8 @@
 
 #include <zip.h>
 
+#include <cstdint>
+
 namespace app {
 
 namespace {
@@ -54,6 +56,15 @@ QStringList ZipArchive::Names() const {
 
 bool ZipArchive::Contains(const QString& name) const {
     return zip_name_locate(archive_.get(), name.toUtf8().constData(), ZIP_FL_ENC_GUESS) >= 0;
+}
+
+qint64 ZipArchive::Size(const QString& name) const {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(archive_.get(), name.toUtf8().constData(), ZIP_FL_ENC_GUESS, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_SIZE))
+        return -1;
+    return stat.size > zip_uint64_t(INT64_MAX) ? INT64_MAX : qint64(stat.size);
 }
 
 QByteArray ZipArchive::Read(const QString& name) const {

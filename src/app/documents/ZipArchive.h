@@ -25,6 +25,8 @@ public:
 
     QStringList Names() const;
     bool Contains(const QString& name) const;
+    // The entry's size as its header gives it; -1 when there is none.
+    qint64 Size(const QString& name) const;
     // Raises platform::EConvertError naming the entry when it is missing,
     // too large or damaged.
     QByteArray Read(const QString& name) const;

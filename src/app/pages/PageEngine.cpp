@@ -3,6 +3,7 @@
 
 #include "shared/DocumentMarks.h"
 #include "shared/Messages.h"
+#include "shared/SealedDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -100,9 +101,7 @@ void KeepGlyphsOfLongBlocks(QTextDocument& document) {
         if (block.length() > kShapedOnce) block.layout()->setCacheEnabled(true);
 }
 
-std::unique_ptr<QTextDocument> Copy(const QTextDocument& document) {
-    return std::unique_ptr<QTextDocument>(document.clone());
-}
+std::unique_ptr<QTextDocument> Copy(const QTextDocument& document) { return SealedDocument::CopyOf(document); }
 
 }  // namespace
 

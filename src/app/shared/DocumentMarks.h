@@ -35,4 +35,10 @@ inline constexpr int kBook = QTextFormat::UserProperty + 5;
 
 inline bool IsBook(const QTextDocument& document) { return document.rootFrame()->frameFormat().boolProperty(kBook); }
 
+inline void SetBook(QTextDocument& document, bool book) {
+    QTextFrameFormat format = document.rootFrame()->frameFormat();
+    format.setProperty(kBook, book);
+    document.rootFrame()->setFrameFormat(format);
+}
+
 }  // namespace marks

@@ -44,7 +44,6 @@
     X(UnknownEncoding, "Unknown encoding \"%1\" (one of %2)", "Неизвестная кодировка «%1» (одна из %2)") \
     X(XmlError, "%1 (line %2, column %3)", "%1 (строка %2, столбец %3)") \
     X(NotFb2, "not an FB2 book: %1", "это не книга FB2: %1") \
-    X(Fb2TooDeep, "elements nested too deep", "элементы вложены слишком глубоко") \
     X(Fb2Root, "the root element is <%1>", "корневой элемент — <%1>") \
     X(Fb2NoRoot, "no FictionBook element", "нет элемента FictionBook") \
     X(Fb2NoBody, "no body", "нет тела книги (body)") \
@@ -68,6 +67,24 @@
     X(ZipEntryShort, "the archive entry \"%1\" is shorter than its header says", \
       "элемент архива «%1» короче, чем говорит его заголовок") \
     X(ZipEntryLong, "longer than its header says", "длиннее, чем говорит его заголовок") \
+    /* What a book's reader leaves out, and reads on. */ \
+    X(WarningLine, "warning: %1", "предупреждение: %1") \
+    X(ResourceOutsideBook, "\"%1\" is outside the book: left out", "«%1» лежит вне книги: пропущено") \
+    X(ResourceMissing, "\"%1\" is not in the book: left out", "«%1» нет в книге: пропущено") \
+    X(ResourceNotRegular, "\"%1\" is not a regular file (a FIFO, a device or a folder): left out", \
+      "«%1» не обычный файл (канал, устройство или папка): пропущено") \
+    X(ResourceTooLarge, "\"%1\" is larger than 50 MB: left out", "«%1» больше 50 МБ: пропущено") \
+    X(BookResourcesTooLarge, "\"%1\" would take the book's pictures and stylesheets past 256 MB: left out", \
+      "с «%1» рисунки и стили книги заняли бы больше 256 МБ: пропущено") \
+    X(ResourceUnreadable, "\"%1\" cannot be read: left out", "«%1» не удаётся прочитать: пропущено") \
+    X(PictureNotShown, "\"%1\" is not a PNG or JPEG picture that can be shown: left out", \
+      "«%1» не рисунок PNG или JPEG, который можно показать: пропущено") \
+    X(PictureTooLarge, "\"%1\" is a picture of more than 16 megapixels that cannot be made smaller: left out", \
+      "«%1» — рисунок больше 16 мегапикселей, который нельзя уменьшить: пропущено") \
+    X(StructureFlattened, "\"%1\" is nested too deep: the deeper part is laid out as plain paragraphs", \
+      "«%1» вложено слишком глубоко: более глубокая часть выложена простыми абзацами") \
+    X(DocumentFlattened, "The document is nested too deep: the deeper part is laid out as plain paragraphs", \
+      "Документ вложен слишком глубоко: более глубокая часть выложена простыми абзацами") \
     /* Settings and config.ini. */ \
     X(NotAnInteger, "'%1' is not a valid integer value", "«%1» не является целым числом") \
     X(PageSize, \

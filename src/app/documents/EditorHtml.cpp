@@ -1,0 +1,338 @@
+#include "EditorHtml.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace app {
+
+namespace {
+
+enum class Kind { Same, Drop, Bare, Div, Span, Img, Strike, List };
+
+Kind KindOf(const QString& tag) {
+    static const QHash<QString, Kind> kinds = [] {
+        QHash<QString, Kind> k;
+        for (const char* t :
+             {"a",   "address", "b",    "big",   "blockquote", "br",     "caption", "center", "cite",  "code",
+              "dd",  "dfn",     "div",  "dl",    "dt",         "em",     "font",    "h1",     "h2",    "h3",
+              "h4",  "h5",      "h6",   "hr",    "i",          "kbd",    "li",      "nobr",   "ol",    "p",
+              "pre", "s",       "samp", "small", "span",       "strong", "sub",     "sup",    "table", "tbody",
+              "td",  "tfoot",   "th",   "thead", "tr",         "tt",     "u",       "ul",     "var"})
+            k[t] = Kind::Same;
+        for (const char* t :
+             {"head",     "script",   "style",  "title",    "template", "meta",     "link",     "base",
+              "param",    "source",   "track",  "noscript", "select",   "datalist", "option",   "optgroup",
+              "input",    "textarea", "button", "area",     "iframe",   "noembed",  "noframes", "embed",
+              "colgroup", "col",      "frame",  "frameset", "xmp"})
+            k[t] = Kind::Drop;
+        for (const char* t : {"html", "body", "#document"}) k[t] = Kind::Bare;
+        for (const char* t : {"section", "article", "aside", "nav", "header", "footer", "main", "figure", "figcaption",
+                              "hgroup", "details", "summary", "dialog", "fieldset", "legend", "form"})
+            k[t] = Kind::Div;
+        k["img"] = Kind::Img;
+        k["image"] = Kind::Img;
+        k["strike"] = Kind::Strike;
+        k["del"] = Kind::Strike;
+        k["menu"] = Kind::List;
+        k["dir"] = Kind::List;
+        return k;
+    }();
+    return kinds.value(tag, Kind::Span);
+}
+
+bool AllowedAttribute(const QString& tag, const QString& name) {
+    if (name == u"id" || name == u"dir") return true;
+    if (name == u"align")
+        return tag == u"p" || tag == u"div" || tag == u"td" || tag == u"th" || tag == u"tr" || tag == u"table" ||
+               tag == u"img" || tag == u"caption" || tag == u"hr" || (tag.size() == 2 && tag[0] == 'h');
+    if (name == u"valign") return tag == u"td" || tag == u"th" || tag == u"tr";
+    if (tag == u"a") return name == u"href" || name == u"name";
+    if (tag == u"img") return name == u"width" || name == u"height" || name == u"alt";
+    if (tag == u"table")
+        return name == u"border" || name == u"cellpadding" || name == u"cellspacing" || name == u"width" ||
+               name == u"bgcolor";
+    if (tag == u"td" || tag == u"th")
+        return name == u"colspan" || name == u"rowspan" || name == u"width" || name == u"height" ||
+               name == u"bgcolor" || name == u"nowrap";
+    if (tag == u"tr") return name == u"bgcolor";
+    if (tag == u"font") return name == u"face" || name == u"size" || name == u"color";
+    if (tag == u"ol") return name == u"start" || name == u"type";
+    if (tag == u"ul") return name == u"type";
+    if (tag == u"hr") return name == u"width";
+    return false;
+}
+
+bool IsBoxProperty(const QString& p) {
+    return p.startsWith(QLatin1String("margin")) || p.startsWith(QLatin1String("padding")) ||
+           p.startsWith(QLatin1String("border")) || p == u"width" || p == u"height" || p == u"float" ||
+           p.startsWith(QLatin1String("page-break")) || p.startsWith(QLatin1String("-qt-block-indent"));
+}
+
+bool KnownProperty(const QString& p) {
+    static const QSet<QString> known = {"color",
+                                        "background-color",
+                                        "background",
+                                        "font",
+                                        "font-family",
+                                        "font-size",
+                                        "font-style",
+                                        "font-weight",
+                                        "font-variant",
+                                        "text-decoration",
+                                        "text-align",
+                                        "text-indent",
+                                        "text-transform",
+                                        "letter-spacing",
+                                        "word-spacing",
+                                        "line-height",
+                                        "vertical-align",
+                                        "white-space",
+                                        "margin",
+                                        "margin-top",
+                                        "margin-right",
+                                        "margin-bottom",
+                                        "margin-left",
+                                        "padding",
+                                        "padding-top",
+                                        "padding-right",
+                                        "padding-bottom",
+                                        "padding-left",
+                                        "border",
+                                        "border-width",
+                                        "border-style",
+                                        "border-color",
+                                        "border-collapse",
+                                        "border-top",
+                                        "border-right",
+                                        "border-bottom",
+                                        "border-left",
+                                        "border-top-width",
+                                        "border-right-width",
+                                        "border-bottom-width",
+                                        "border-left-width",
+                                        "border-top-style",
+                                        "border-right-style",
+                                        "border-bottom-style",
+                                        "border-left-style",
+                                        "border-top-color",
+                                        "border-right-color",
+                                        "border-bottom-color",
+                                        "border-left-color",
+                                        "width",
+                                        "height",
+                                        "page-break-before",
+                                        "page-break-after",
+                                        "list-style",
+                                        "list-style-type",
+                                        "display",
+                                        "float"};
+    return known.contains(p) || p.startsWith(QLatin1String("-qt-"));
+}
+
+// The colour of a background shorthand ("url(a.png) no-repeat #fff" gives
+// "#fff"), or an empty string: the rest of it names pictures or places them.
+QString BackgroundColour(const QString& value) {
+    static const QRegularExpression colour(
+        QStringLiteral(R"((?:^|\s)(#[0-9A-Fa-f]{3,8}|(?:rgb|rgba|hsl|hsla)\([0-9.,%\s]*\)|[A-Za-z]+)(?=\s|$))"));
+    static const QSet<QString> placing = {
+        "repeat",     "no-repeat",   "repeat-x",    "repeat-y", "space",   "round",   "scroll", "fixed",   "local",
+        "center",     "top",         "bottom",      "left",     "right",   "none",    "cover",  "contain", "auto",
+        "border-box", "padding-box", "content-box", "text",     "inherit", "initial", "unset"};
+    for (auto it = colour.globalMatch(value); it.hasNext();) {
+        const QString word = it.next().captured(1);
+        if (!placing.contains(word.toLower())) return word;
+    }
+    return QString();
+}
+
+// The first family of a font-family list that can be drawn here, as a
+// browser takes it (an installed face, or a generic family fontconfig
+// resolves); Qt itself would try the first alone and fall back to its
+// default. The list as it is when none can.
+QString FirstFamily(const QString& list) {
+    if (!QGuiApplication::instance()) return list;  // no font database without one
+    static QHash<QString, bool> installed;
+    for (QString family : list.split(',')) {
+        family = family.trimmed();
+        if (family.size() >= 2 && (family.front() == '"' || family.front() == '\'') && family.back() == family.front())
+            family = family.mid(1, family.size() - 2);
+        if (family.isEmpty()) continue;
+        const QString lower = family.toLower();
+        if (lower == u"serif" || lower == u"sans-serif" || lower == u"monospace" || lower == u"cursive" ||
+            lower == u"fantasy")
+            return lower;
+        auto it = installed.find(family);
+        if (it == installed.end()) it = installed.insert(family, QFontDatabase::hasFamily(family));
+        if (*it) return '\'' + family + '\'';
+    }
+    return list;
+}
+
+}  // namespace
+
+QString EditorStyle(const std::vector<css::Declaration>& declarations, bool box) {
+    QString style;
+    for (const css::Declaration& d : declarations) {
+        QString property = d.property;
+        QString value = d.value;
+        if (property == u"break-before" || property == u"break-after") {
+            const QString v = value.toLower();
+            property = "page-" + property;
+            if (v == u"page" || v == u"left" || v == u"right" || v == u"recto" || v == u"verso" || v == u"always")
+                value = QStringLiteral("always");
+            else if (v != u"avoid" && v != u"avoid-page" && v != u"auto")
+                continue;
+        }
+        if (!KnownProperty(property)) continue;
+        if (!box && IsBoxProperty(property)) continue;
+        if (d.hasUrl || value.contains(QLatin1String("url("), Qt::CaseInsensitive)) {
+            // A background keeps its colour; anything else naming a resource goes.
+            if (property != u"background") continue;
+            property = QStringLiteral("background-color");
+            value = BackgroundColour(value);
+            if (value.isEmpty()) continue;
+        }
+        if (value.contains('\\')) continue;  // an escape the editor's CSS reader may read otherwise
+        if (property == u"font-family") value = FirstFamily(value);
+        // Qt's own indent levels (its HTML, a Markdown page's) within the nesting caps.
+        if (property == u"-qt-block-indent" || property == u"-qt-list-indent") {
+            const int cap = property == u"-qt-list-indent" ? kMaxListDepth : kMaxBlockDepth;
+            bool number = false;
+            const int level = value.toInt(&number);
+            if (!number) continue;
+            value = QString::number(qBound(property == u"-qt-list-indent" ? 1 : 0, level, cap));
+        }
+        style += property + ':' + value + ';';
+    }
+    return style;
+}
+
+namespace {
+
+class Writer {
+public:
+    Writer(const MarkupTree& tree, const Cascade& cascade, const PictureNamer& pictures, QString& out)
+        : tree_(tree), cascade_(cascade), pictures_(pictures), out_(out) {}
+
+    void Children(int node) {
+        for (int child = tree_[node].firstChild; child >= 0; child = tree_[child].next) Node(child);
+    }
+
+    void Wrapped(int node, const QString& wrapper) {
+        if (wrapper.isEmpty()) {
+            Children(node);
+            return;
+        }
+        // The body's style goes on a div inside it, so that the content can
+        // be cut into pieces each carrying it (kEditorHtmlCut).
+        // The root element's style (books set fonts and colours on html) is
+        // inherited through the body, as in a browser.
+        std::vector<css::Declaration> declarations;
+        if (const int parent = tree_[node].parent; parent > 0 && tree_[parent].tag == u"html")
+            declarations = cascade_.StyleOf(parent);
+        for (const css::Declaration& d : cascade_.StyleOf(node)) {
+            const auto same = std::find_if(declarations.begin(), declarations.end(),
+                                           [&](const css::Declaration& o) { return o.property == d.property; });
+            if (same != declarations.end()) declarations.erase(same);
+            declarations.push_back(d);
+        }
+        const QString style = EditorStyle(declarations, false);
+        const QString open = "<div" + (style.isEmpty() ? QString() : " style=\"" + style.toHtmlEscaped() + '"') + '>';
+        if (wrapper == u"body") {
+            out_ += QStringLiteral("<body");
+            if (const QString bgcolor = tree_[node].Attribute(u"bgcolor"); !bgcolor.isEmpty())
+                out_ += " bgcolor=\"" + bgcolor.toHtmlEscaped() + '"';
+            out_ += '>';
+        }
+        out_ += open;
+        qsizetype cut = out_.size();
+        for (int child = tree_[node].firstChild; child >= 0; child = tree_[child].next) {
+            Node(child);
+            // Only between a block and a paragraph or heading: a cut between
+            // inline pieces would split a paragraph, and a piece that starts
+            // with a list or table would leave an empty block before it.
+            if (out_.size() - cut >= kEditorHtmlCutEvery && !tree_[child].IsText() && IsBlockTag(tree_[child].tag) &&
+                StartsWithParagraph(tree_[child].next)) {
+                out_ += QStringLiteral("</div>") + kEditorHtmlCut + open;
+                cut = out_.size();
+            }
+        }
+        out_ += QStringLiteral("</div>");
+        if (wrapper == u"body") out_ += QStringLiteral("</body>");
+    }
+
+private:
+    // The next element from `node` on, past blank text, is a paragraph or heading.
+    bool StartsWithParagraph(int node) const {
+        for (; node >= 0; node = tree_[node].next) {
+            const MarkupNode& n = tree_[node];
+            if (!n.IsText()) return n.tag == u"p" || (n.tag.size() == 2 && n.tag[0] == 'h' && n.tag[1].isDigit());
+            if (!n.text.trimmed().isEmpty()) return false;
+        }
+        return false;
+    }
+
+    void Node(int index) {
+        const MarkupNode& node = tree_[index];
+        if (node.IsText()) {
+            out_ += node.text.toHtmlEscaped();
+            return;
+        }
+        const Kind kind = KindOf(node.tag);
+        if (kind == Kind::Drop || node.HasAttribute(u"hidden")) return;
+        if (kind == Kind::Bare) {
+            Children(index);
+            return;
+        }
+        const std::vector<css::Declaration> declarations = cascade_.StyleOf(index);
+        for (const css::Declaration& d : declarations)
+            if (d.property == u"display" && d.value.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) return;
+        QString tag = kind == Kind::Div      ? QStringLiteral("div")
+                      : kind == Kind::Span   ? QStringLiteral("span")
+                      : kind == Kind::Strike ? QStringLiteral("s")
+                      : kind == Kind::List   ? QStringLiteral("ul")
+                      : kind == Kind::Img    ? QStringLiteral("img")
+                                             : node.tag;
+        QString attributes;
+        if (kind == Kind::Img) {
+            QString source = node.tag == u"img" ? node.Attribute(u"src") : QString();
+            if (source.isEmpty()) source = node.Attribute(u"xlink:href");
+            if (source.isEmpty()) source = node.Attribute(u"href");
+            const QString name = source.isEmpty() ? QString() : pictures_(source);
+            if (name.isEmpty()) return;
+            attributes += " src=\"" + name.toHtmlEscaped() + '"';
+        }
+        for (const auto& [key, value] : node.attributes) {
+            if (!AllowedAttribute(tag, key)) continue;
+            if (key == u"href" && (value.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive) ||
+                                   value.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)))
+                continue;
+            attributes += ' ' + key + "=\"" + value.toHtmlEscaped() + '"';
+        }
+        const QString style = EditorStyle(declarations);
+        if (!style.isEmpty()) attributes += " style=\"" + style.toHtmlEscaped() + '"';
+        out_ += '<' + tag + attributes + '>';
+        if (tag == u"img" || tag == u"br" || tag == u"hr") return;
+        Children(index);
+        out_ += "</" + tag + '>';
+    }
+
+    const MarkupTree& tree_;
+    const Cascade& cascade_;
+    const PictureNamer& pictures_;
+    QString& out_;
+};
+
+}  // namespace
+
+void WriteEditorHtml(const MarkupTree& tree, const Cascade& cascade, int node, const QString& wrapper,
+                     const PictureNamer& pictures, QString& out) {
+    Writer(tree, cascade, pictures, out).Wrapped(node, wrapper);
+}
+
+}  // namespace app

@@ -1,0 +1,67 @@
+// A document that reads nothing from outside: every picture it shows was
+// added as a resource before layout (the readers do that), and whatever else
+// Qt would fetch for it (a name no reader added, a stylesheet, a background)
+// is nothing, never a file. A plain QTextDocument, and a clone() of any
+// document, would instead ask Qt's own loader, which opens any path or
+// file: URL at paint time. Header only: pages/ and documents/ both use it.
+#pragma once
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QVariant>
+
+#include <memory>
+
+class SealedDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+    // A sealed copy of the document, as clone() makes it: the content and
+    // formats, the default font, text option, style sheet, page size, indent
+    // width and root frame, and every picture the document holds as a
+    // resource. Use it where a plain clone() would be taken.
+    static std::unique_ptr<QTextDocument> CopyOf(const QTextDocument& source) {
+        auto copy = std::make_unique<SealedDocument>();
+        copy->setUndoRedoEnabled(false);
+        copy->setDocumentMargin(source.documentMargin());
+        copy->setDefaultFont(source.defaultFont());
+        copy->setDefaultTextOption(source.defaultTextOption());
+        copy->setDefaultStyleSheet(source.defaultStyleSheet());
+        copy->setIndentWidth(source.indentWidth());
+        copy->setPageSize(source.pageSize());
+        copy->setMetaInformation(DocumentTitle, source.metaInformation(DocumentTitle));
+        copy->setMetaInformation(DocumentUrl, source.metaInformation(DocumentUrl));
+        if (source.isEmpty()) {
+            const QTextCursor from(const_cast<QTextDocument*>(&source));
+            QTextCursor(copy.get()).setBlockFormat(from.blockFormat());
+            QTextCursor(copy.get()).setBlockCharFormat(from.blockCharFormat());
+        } else {
+            QTextCursor(copy.get()).insertFragment(QTextDocumentFragment(&source));
+        }
+        copy->rootFrame()->setFrameFormat(source.rootFrame()->frameFormat());
+        CopyPictures(source, *copy);
+        copy->setUndoRedoEnabled(source.isUndoRedoEnabled());
+        return copy;
+    }
+
+protected:
+    QVariant loadResource(int, const QUrl&) override { return QVariant(); }
+
+private:
+    // The pictures the copy names, from the source's resources. A source
+    // that is sealed answers nothing for a name it was never given.
+    static void CopyPictures(const QTextDocument& source, QTextDocument& copy) {
+        for (QTextBlock block = copy.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (!format.isImageFormat()) continue;
+                const QUrl name(format.toImageFormat().name());
+                if (copy.resource(ImageResource, name).isValid()) continue;
+                const QVariant picture = source.resource(ImageResource, name);
+                if (picture.isValid()) copy.addResource(ImageResource, name, picture);
+            }
+    }
+};
