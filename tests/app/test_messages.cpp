@@ -3,6 +3,7 @@
 // batch mode's standard error (BatchErrorLine). No window is made.
 #include "Application.h"
 #include "Languages.h"
+#include "documents/DocumentWarnings.h"
 
 #include <QtTest>
 
@@ -159,6 +160,22 @@ private slots:
         const platform::TMessage m = messages::Message(Id::PagesWritten, {std::to_string(count)});
         QCOMPARE(QString::fromStdString(messages::Text(m, Language::English)), english);
         QCOMPARE(QString::fromStdString(messages::Text(m, Language::Russian)), russian);
+    }
+
+    // Every warning a reader gives is a row of the table, in both languages,
+    // with its subject or of the document as a whole.
+    void readersWarnings() {
+        for (int w = 0; w <= int(app::Warning::StructureFlattened); ++w) {
+            for (const QString& subject : {QString("cover.png"), QString()}) {
+                const platform::TMessage m = app::WarningMessage(app::Warning(w), subject);
+                const QString english = QString::fromStdString(messages::Text(m, Language::English));
+                const QString russian = QString::fromStdString(messages::Text(m, Language::Russian));
+                QCOMPARE(english, "warning: " + app::WarningText(app::Warning(w), subject));
+                QVERIFY2(!HasCyrillic(english) && HasCyrillic(russian), qPrintable(russian));
+                QVERIFY2(Placeholders(english).empty() && Placeholders(russian).empty(), qPrintable(english));
+                QVERIFY(english.contains(subject) && russian.contains(subject));
+            }
+        }
     }
 
     // Not enough memory, and what is no message of the program's at all.
