@@ -74,6 +74,10 @@
         <translation type="unfinished" />
     </message>
     <message>
+        <source>invalid reflow '%1' (auto, on or off)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
         <source>Usage:
   pagelux [--lang ru|en] [FILE]
       Opens the editor, with FILE loaded when given. Format
@@ -83,7 +87,7 @@
                          [--folder DIR] [--delay MS] [--encoding NAME]
                          [--palette cube216|gray256|gray16|gray4|bw] [--crisp]
                          [--margin PX] [--spacing PERCENT] [--font-size PT]
-                         [--hyphenate] [--cbz]
+                         [--hyphenate] [--cbz] [--reflow auto|on|off]
       Converts FILE to numbered GIF pages without a person: 240 x 320 pages,
       named after the file, in the current folder, with no pause, unless the
       options say otherwise. config.ini is not touched. Prints each page file
@@ -116,6 +120,9 @@ Options:
   --hyphenate     break words with a hyphen: Russian, English, and the
                   languages a book declares where /usr/share/hyphen has them
   --cbz           also SERIES.cbz, a comic-book archive of the pages
+  --reflow WHEN   join the hand-wrapped lines of a plain text into
+                  paragraphs: auto (where it looks wrapped, the default),
+                  on (every paragraph of prose), off (keep every line)
   --lang ru|en    language of the windows and messages (default: the
                   system's; Russian unless it is English)
   --              everything after it is a file name
@@ -134,7 +141,7 @@ Without a display the program uses Qt's offscreen platform by itself.
                          [--folder DIR] [--delay MS] [--encoding NAME]
                          [--palette cube216|gray256|gray16|gray4|bw] [--crisp]
                          [--margin PX] [--spacing PERCENT] [--font-size PT]
-                         [--hyphenate] [--cbz]
+                         [--hyphenate] [--cbz] [--reflow auto|on|off]
       Converts FILE to numbered GIF pages without a person: 240 x 320 pages,
       named after the file, in the current folder, with no pause, unless the
       options say otherwise. config.ini is not touched. Prints each page file
@@ -167,6 +174,9 @@ Options:
   --hyphenate     break words with a hyphen: Russian, English, and the
                   languages a book declares where /usr/share/hyphen has them
   --cbz           also SERIES.cbz, a comic-book archive of the pages
+  --reflow WHEN   join the hand-wrapped lines of a plain text into
+                  paragraphs: auto (where it looks wrapped, the default),
+                  on (every paragraph of prose), off (keep every line)
   --lang ru|en    language of the windows and messages (default: the
                   system's; Russian unless it is English)
   --              everything after it is a file name

@@ -74,6 +74,10 @@
         <translation>неверный размер шрифта «%1» (в пунктах, от 4 до 144)</translation>
     </message>
     <message>
+        <source>invalid reflow '%1' (auto, on or off)</source>
+        <translation>неверное значение --reflow «%1» (auto, on или off)</translation>
+    </message>
+    <message>
         <source>Usage:
   pagelux [--lang ru|en] [FILE]
       Opens the editor, with FILE loaded when given. Format
@@ -83,7 +87,7 @@
                          [--folder DIR] [--delay MS] [--encoding NAME]
                          [--palette cube216|gray256|gray16|gray4|bw] [--crisp]
                          [--margin PX] [--spacing PERCENT] [--font-size PT]
-                         [--hyphenate] [--cbz]
+                         [--hyphenate] [--cbz] [--reflow auto|on|off]
       Converts FILE to numbered GIF pages without a person: 240 x 320 pages,
       named after the file, in the current folder, with no pause, unless the
       options say otherwise. config.ini is not touched. Prints each page file
@@ -116,6 +120,9 @@ Options:
   --hyphenate     break words with a hyphen: Russian, English, and the
                   languages a book declares where /usr/share/hyphen has them
   --cbz           also SERIES.cbz, a comic-book archive of the pages
+  --reflow WHEN   join the hand-wrapped lines of a plain text into
+                  paragraphs: auto (where it looks wrapped, the default),
+                  on (every paragraph of prose), off (keep every line)
   --lang ru|en    language of the windows and messages (default: the
                   system's; Russian unless it is English)
   --              everything after it is a file name
@@ -134,7 +141,7 @@ Without a display the program uses Qt's offscreen platform by itself.
                          [--folder ПАПКА] [--delay МС] [--encoding ИМЯ]
                          [--palette cube216|gray256|gray16|gray4|bw] [--crisp]
                          [--margin ТЧК] [--spacing ПРОЦЕНТ] [--font-size ПТ]
-                         [--hyphenate] [--cbz]
+                         [--hyphenate] [--cbz] [--reflow auto|on|off]
       Преобразует ФАЙЛ в пронумерованные страницы GIF без участия человека:
       страницы 240 x 320, названные по файлу, в текущей папке, без паузы, если
       параметры не говорят иначе. config.ini не затрагивается. Выводит каждый
@@ -168,6 +175,9 @@ Without a display the program uses Qt's offscreen platform by itself.
   --hyphenate     переносы слов: русских, английских и языков, объявленных
                   книгой, где для них есть словари в /usr/share/hyphen
   --cbz           также SERIES.cbz, архив страниц для читалок комиксов
+  --reflow КОГДА  соединять строки простого текста, разбитые вручную, в
+                  абзацы: auto (где текст выглядит разбитым, по умолчанию),
+                  on (каждый абзац прозы), off (сохранять каждую строку)
   --lang ru|en    язык окон и сообщений (по умолчанию язык системы; русский,
                   если это не английский)
   --              всё, что после, — имя файла

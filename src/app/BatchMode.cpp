@@ -118,6 +118,19 @@ Error ParseFontSize(const QString& value, BatchOptions& options) {
     return {};
 }
 
+Error ParseReflow(const QString& value, BatchOptions& options) {
+    const QString v = value.trimmed().toLower();
+    if (v == u"auto")
+        options.reflow = Reflow::Auto;
+    else if (v == u"on")
+        options.reflow = Reflow::On;
+    else if (v == u"off")
+        options.reflow = Reflow::Off;
+    else
+        return {QT_TRANSLATE_NOOP("CommandLine", "invalid reflow '%1' (auto, on or off)"), {value}};
+    return {};
+}
+
 // The options that take a value; a new option is one more row.
 struct ValueOption {
     const char* name;
@@ -134,6 +147,7 @@ const ValueOption kValueOptions[] = {
     {"--margin", ParseMargin},
     {"--spacing", ParseSpacing},
     {"--font-size", ParseFontSize},
+    {"--reflow", ParseReflow},
 };
 
 // The options that stand alone.
@@ -285,7 +299,12 @@ int RunBatch(const BatchOptions& options) {
         look.Options = options.page;
         auto document = std::make_unique<SealedDocument>();  // whatever a book names, Qt fetches nothing
         document->setDefaultFont(look.DefaultFont);
-        if (const std::optional<QColor> background = LoadDocument(*document, options.file, options.encoding))
+        // The book is read for the page it becomes: its @media rules, its margins' cap.
+        LoadOptions load;
+        load.encoding = options.encoding;
+        load.page = QSize(settings.PageWidth, settings.PageHeight);
+        load.reflow = options.reflow;
+        if (const std::optional<QColor> background = LoadDocument(*document, options.file, load))
             look.Background = *background;
         PageEngine engine(std::move(document), look, QSize(settings.PageWidth, settings.PageHeight));
         PageConversion conversion(engine, settings);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CommandLineError.h"
+#include "documents/TextReflow.h"
 #include "pages/PageOptions.h"
 
 #include <QStringList>
@@ -16,9 +17,10 @@ struct BatchOptions {
     QString series;  // default: the file's base name
     QString folder;  // default: the current folder
     int delayMs = 0;
-    QString encoding;   // empty: told from the text
-    PageOptions page;   // palette, crisp text, margins, spacing, hyphenation
-    bool book = false;  // SERIES.cbz of the pages too
+    QString encoding;              // empty: told from the text
+    Reflow reflow = Reflow::Auto;  // a plain text's hard-wrapped lines (TextReflow.h)
+    PageOptions page;              // palette, crisp text, margins, spacing, hyphenation
+    bool book = false;             // SERIES.cbz of the pages too
 };
 
 // "NAME  WIDTHxHEIGHT" for every device size, one a line.

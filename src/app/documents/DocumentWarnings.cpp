@@ -25,13 +25,19 @@ QString WarningText(Warning warning, const QString& subject) {
                 .arg(subject);
         case Warning::ResourceUnreadable: return QStringLiteral("\"%1\" cannot be read: left out").arg(subject);
         case Warning::PictureNotShown:
-            return QStringLiteral("\"%1\" is not a PNG or JPEG picture that can be shown: left out").arg(subject);
+            return QStringLiteral("\"%1\" is not a PNG, JPEG, GIF, WebP or SVG picture that can be shown: left out")
+                .arg(subject);
         case Warning::PictureTooLarge:
             return QStringLiteral(
                        "\"%1\" is a picture of more than 16 megapixels that cannot be made smaller: left out")
                 .arg(subject);
         case Warning::StructureFlattened:
             return QStringLiteral("\"%1\" is nested too deep: the deeper part is laid out as plain paragraphs")
+                .arg(subject);
+        case Warning::SpineItemNotShown:
+            return QStringLiteral(
+                       "\"%1\" is a part of the book of a kind that cannot be shown, with no fallback that "
+                       "can: left out")
                 .arg(subject);
     }
     return subject;
