@@ -93,7 +93,7 @@ QString Load(const QString& path, const QString& encoding = QString()) {
 const char* const kFb2Text =
     "Иван Петров, Второй\nКнига проб\nЭпиграф книги.\nМудрец\nГлава 1\nНачало\n"
     "Первый курсив и жирный абзац.\n\nВторой абзац1.\n\uFFFC\nСтих\nСтрока раз,\nстрока два.\nПоэт\n"
-    "Часть 1.1\nВложенный текст.\nГлава 2\nПодзаголовок\nЗелёная \uFFFC картинка и пропущенная гифка.\n"
+    "Часть 1.1\nВложенный текст.\nГлава 2\nПодзаголовок\nЗелёная \uFFFC картинка и пропущенная \uFFFC гифка.\n"
     "Цитата.\n1\nСноска.";
 
 }  // namespace
@@ -229,8 +229,8 @@ private slots:
         QVERIFY(FormatAt(d, QString::fromUtf8("Эпиграф")).fontItalic());
         QVERIFY(BlockOf(d, QString::fromUtf8("Эпиграф")).blockFormat().leftMargin() > 0);
         QVERIFY(BlockOf(d, QString::fromUtf8("Строка раз")).blockFormat().leftMargin() > 0);
-        // The PNG and the JPEG, not the GIF.
-        QCOMPARE(NaturalSizes(d), QList<QSizeF>({QSizeF(30, 20), QSizeF(16, 16)}));
+        // The PNG, the JPEG and the GIF.
+        QCOMPARE(NaturalSizes(d), QList<QSizeF>({QSizeF(30, 20), QSizeF(16, 16), QSizeF(8, 8)}));
     }
 
     // ---- EPUB ---------------------------------------------------------------------
@@ -241,8 +241,9 @@ private slots:
         QCOMPARE(d.toPlainText(), QString("Chapter One\nFirst emphasis and strong words.\nGreen note.\n\uFFFC\n"
                                           "Chapter Two\nSecond chapter text.\nAfter a break.\uFFFC"));
         // Chapter One's break (from its linked stylesheet) would only make an empty first page;
-        // chapter two links no stylesheet, so chapter one's rules do not reach it.
-        QCOMPARE(PageStarts(d), QStringList({"After a break.\uFFFC"}));
+        // chapter two, a spine document of its own, starts a page; it links no stylesheet, so
+        // chapter one's rules do not reach it.
+        QCOMPARE(PageStarts(d), QStringList({"Chapter Two", "After a break.\uFFFC"}));
         QVERIFY(FormatAt(d, "emphasis").fontItalic());
         QCOMPARE(FormatAt(d, "strong").fontWeight(), int(QFont::Bold));
         QCOMPARE(FormatAt(d, "Chapter Two").fontWeight(), int(QFont::Bold));

@@ -157,6 +157,7 @@ std::vector<css::Declaration> ResolveStyle(const std::vector<css::Declaration>& 
     const qreal pageWidth = context.pageWidth > 0 ? context.pageWidth : kUnknownPageWidth;
     own = parent;
     own.pageLevel = parent.pageLevel && MayWrapPage(node.tag);
+    if (node.tag == u"pre") own.preformatted = true;
     if (const QString lang = node.HasAttribute(u"xml:lang") ? node.Attribute(u"xml:lang") : node.Attribute(u"lang");
         !lang.trimmed().isEmpty())
         own.language = lang.trimmed();
@@ -247,6 +248,9 @@ std::vector<css::Declaration> ResolveStyle(const std::vector<css::Declaration>& 
             } else {
                 out.push_back(d);
             }
+        } else if (p == u"white-space") {
+            own.preformatted = lower.startsWith(QLatin1String("pre"));
+            out.push_back(d);
         } else if (p == u"float" || p == u"position" || p == u"max-width" || p == u"min-width" ||
                    p == u"-qt-user-state" || p == u"clear") {
             continue;  // desktop layout: the text takes the page's width

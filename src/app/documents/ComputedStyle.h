@@ -43,7 +43,8 @@ struct ComputedStyle {
     QString align;  // "left", "right", "center", "justify"; empty: left
     qreal indent = 0;
     QString language;
-    bool pageLevel = true;  // the root, the body and the wrappers around all the text
+    bool pageLevel = true;      // the root, the body and the wrappers around all the text
+    bool preformatted = false;  // inside <pre> or white-space: pre
 };
 
 // The element's declarations resolved (see above); `own` gets what its

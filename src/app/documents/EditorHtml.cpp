@@ -344,6 +344,11 @@ private:
             attributes += " src=\"" + name.toHtmlEscaped() + '"';
         }
         const bool block = IsQtBlock(tag);
+        // Qt spreads the letters of a line of one word when it justifies:
+        // a heading broken in a short line, or pre-formatted text, stays left.
+        if (block && own.align == u"justify" &&
+            (tag == u"pre" || (tag.size() == 2 && tag[0] == 'h') || own.preformatted))
+            own.align = QStringLiteral("left");
         if (block) attributes += AlignAttribute(own);
         for (const auto& [key, value] : node.attributes) {
             if (!AllowedAttribute(tag, key) || (block && key == u"align")) continue;

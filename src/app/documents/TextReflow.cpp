@@ -35,7 +35,7 @@ bool Full(const QString& line, qsizetype width) { return Length(line) * 4 >= wid
 
 // A run of lines between blank lines that reads as prose.
 bool Prose(const QStringList& lines, qsizetype from, qsizetype to, qsizetype width) {
-    if (to - from < 2) return false;
+    if (to - from < 2 || width < kMinWrapWidth) return false;  // short lines are verse, whatever the text
     static const QRegularExpression marker(QStringLiteral(R"(^\s*(?:[-*+•·–—]|\d{1,3}[.)]|[A-Za-z][.)])\s)"));
     static const QRegularExpression columns(QStringLiteral(R"(\S(?: {3,}|\t)\S)"));
     qsizetype full = 0, indented = 0;

@@ -11,7 +11,7 @@
 // - paragraphs are told apart: at least two blank lines between text, or
 //   two indented lines after full ones.
 // A run of lines between blank lines is joined only where it reads as
-// prose: most of its lines but the last full, no list markers, no columns
+// prose: lines wrapped at kMinWrapWidth or more, most of them but the last full, no list markers, no columns
 // (runs of three spaces or tabs inside), not indented as a whole; so verse,
 // lists, tables and code keep their lines. Inside a run, an indented line
 // or one after a short line starts a new paragraph.
