@@ -91,14 +91,19 @@ def encoder_rows(table, build, rounds):
     names = sorted({name.split("/")[1] for name in rates}, key=lambda n: [
         "text 240x320", "photo 1920x1080", "random 8-bit 1024x1024", "random 1-bit 1024x1024",
         "photo 4096x4096"].index(n))
-    rows = (("LZW", "ours", "LZW encoder, in-process", "giflib EGifPutLine"),
-            ("RLE", "ours", "run-length encoder, in-process", "giflib EGifPutLine (LZW)"),
-            ("RLE", "one thread", "run-length encoder on one thread", "giflib EGifPutLine (LZW)"),
-            ("memcpy", "memcpy", "memcpy of the same bytes (the ceiling)", "giflib EGifPutLine"))
-    for group, who, what, peer_name in rows:
+    giflib = ("LZW", "giflib")
+    rows = (("LZW", "ours", "LZW encoder, in-process", giflib, "giflib EGifPutLine"),
+            ("RLE", "ours", "run-length encoder, in-process", giflib, "giflib EGifPutLine (LZW)"),
+            ("RLE", "one thread", "run-length encoder on one thread", giflib, "giflib EGifPutLine (LZW)"),
+            ("memcpy", "memcpy", "memcpy of the same bytes (the ceiling)", giflib, "giflib EGifPutLine"),
+            ("RLE", "giflib between", "run-length encoder, a giflib encode between frames", ("RLE", "ours"),
+             "ours back to back"),
+            ("LZW", "giflib between", "LZW encoder, a giflib encode between frames", ("LZW", "ours"),
+             "ours back to back"))
+    for group, who, what, (peer_group, peer_who), peer_name in rows:
         for name in names:
             ours = median(rates["%s/%s/%s" % (group, name, who)])
-            peer = median(rates["LZW/%s/giflib" % name])
+            peer = median(rates["%s/%s/%s" % (peer_group, name, peer_who)])
             table.add(what, name, "%.0f Mpx/s" % (ours / 1e6), "%.0f Mpx/s (%s)" % (peer / 1e6, peer_name),
                       ours / peer)
 
@@ -108,27 +113,60 @@ def has_pillow():
 
 
 def reduction_rows(table, build, inputs, rounds):
+    """The cube reductions and the optimized palettes, in-process on both sides."""
     ours = collections.defaultdict(list)
     peer = collections.defaultdict(list)
+    photos = [os.path.join(inputs, name + ".bmp") for name in ("photo1920", "photo4096")]
 
     def run_ours():
-        for name, values in gif_bench(build, "^reduce/", 1).items():
-            ours[name.split("/")[1].split(" ")[0]].extend(values)
+        for name, values in gif_bench(build, "^(reduce|save)/", 1).items():
+            ours[name.split("/")[1]].extend(values)
 
     def run_peer():
-        out = subprocess.run([PYTHON, os.path.join(HERE, "pillow_quantize.py"),
-                              os.path.join(inputs, "photo4096.bmp")],
+        out = subprocess.run([PYTHON, os.path.join(HERE, "pillow_quantize.py")] + photos,
                              check=True, capture_output=True, text=True, cwd=HERE).stdout
         for line in out.splitlines():
-            name, rate = line.split()
-            peer[name].append(float(rate) * 1e6)
+            name, size, rate = line.split()
+            peer[name + " " + size].append(float(rate) * 1e6)
+        out = subprocess.run([PYTHON, os.path.join(HERE, "pillow_save.py"), photos[-1]],
+                             check=True, capture_output=True, text=True, cwd=HERE).stdout
+        size, rate = out.split()
+        peer["save " + size].append(float(rate) * 1e6)
 
     alternate(rounds, run_ours, run_peer)
-    for name, label in (("cube", "reduction to the cube, no dither"),
-                        ("floyd-steinberg", "reduction to the cube, Floyd-Steinberg")):
-        o, p = median(ours[name]), median(peer[name])
-        table.add(label + ", in-process", "photo 4096x4096 (32-bit)", "%.0f Mpx/s" % (o / 1e6),
+    for name, peer_name, label, case in (
+            ("cube 1920x1080", "cube 1920x1080", "reduction to the cube, no dither", "photo 1920x1080 (32-bit)"),
+            ("cube 4096x4096", "cube 4096x4096", "reduction to the cube, no dither", "photo 4096x4096 (32-bit)"),
+            ("floyd-steinberg 4096x4096", "floyd-steinberg 4096x4096", "reduction to the cube, Floyd-Steinberg",
+             "photo 4096x4096 (32-bit)")):
+        o, p = median(ours[name]), median(peer[peer_name])
+        table.add(label + ", in-process", case, "%.0f Mpx/s" % (o / 1e6),
                   "%.0f Mpx/s (Pillow quantize)" % (p / 1e6), o / p)
+    for name, label in (("optimized 4096x4096", "optimized palette, GIF saved in memory, in-process"),
+                        ("optimized-system 4096x4096",
+                         "optimized palette with system colours, GIF saved in memory, in-process")):
+        o, p = median(ours[name]), median(peer["save 4096x4096"])
+        table.add(label, "photo 4096x4096 (32-bit)", "%.1f Mpx/s" % (o / 1e6),
+                  "%.1f Mpx/s (Pillow Image.save as GIF)" % (p / 1e6), o / p)
+
+
+def optimized_cli_rows(table, build, inputs, rounds):
+    """pagelux-gif with a fitted palette against Pillow loading and saving the same BMP."""
+    work = os.path.join(inputs, "out")
+    os.makedirs(work, exist_ok=True)
+    source = os.path.join(inputs, "photo4096.bmp")
+    peer_out = os.path.join(work, "photo4096.pillow.gif")
+    for method in ("optimized", "optimized-system"):
+        ours_out = os.path.join(work, "photo4096.%s.gif" % method)
+        a, b = alternate(rounds,
+                         lambda: timed([os.path.join(build, "pagelux-gif"), "--reduction", method, source, ours_out]),
+                         lambda: timed([PYTHON, os.path.join(HERE, "pillow_save.py"), source, peer_out]))
+        ratios = [pb[0] / pa[0] for pa, pb in zip(a, b)]
+        ta, tb = median([x[0] for x in a]), median([x[0] for x in b])
+        ma, mb = max(x[1] for x in a), max(x[1] for x in b)
+        table.add("pagelux-gif --reduction %s, whole process" % method, "photo4096.bmp",
+                  "%.0f ms, %.0f MB peak" % (ta * 1e3, ma),
+                  "%.0f ms, %.0f MB peak (Pillow: open, save as GIF)" % (tb * 1e3, mb), median(ratios))
 
 
 def cli_rows(table, build, inputs, rounds):
@@ -196,6 +234,7 @@ def main():
     pillow = has_pillow()
     if pillow:
         reduction_rows(table, build, inputs, rounds)
+        optimized_cli_rows(table, build, inputs, rounds)
         page_rows(table, build, inputs, max(3, rounds // 2))
     print("Pagelux benchmarks: %d cores (%s), %s, medians of %d interleaved rounds" % (
         os.cpu_count(), platform.processor() or platform.machine(), time.strftime("%Y-%m-%d %H:%M"), rounds))

@@ -30,10 +30,20 @@ std::unique_ptr<gif::TGIFImage> ImageOf(const Frame& f, gif::TGIFEncoderKind enc
     return image;
 }
 
-void Ours(benchmark::State& state, const Frame* f, gif::TGIFEncoderKind encoder) {
+size_t GiflibEncode(const Frame& f);
+
+// The frame saved back to back; with giflibBetween, giflib encodes the same
+// frame between two of ours (not timed): what a program does between its
+// frames, whose allocations take and give back memory ours used last time.
+void Ours(benchmark::State& state, const Frame* f, gif::TGIFEncoderKind encoder, bool giflibBetween = false) {
     auto image = ImageOf(*f, encoder);
     size_t bytes = 0;
     for (auto _ : state) {
+        if (giflibBetween) {
+            state.PauseTiming();
+            benchmark::DoNotOptimize(GiflibEncode(*f));
+            state.ResumeTiming();
+        }
         platform::TMemoryStream stream;
         image->SaveToStream(stream);
         bytes = stream.Bytes().size();
@@ -65,22 +75,27 @@ int WriteMemory(GifFileType* file, const GifByteType* data, int count) {
     return count;
 }
 
-void Giflib(benchmark::State& state, const Frame* f) {
+// One frame written by giflib into memory; the size of the file.
+size_t GiflibEncode(const Frame& f) {
     std::vector<GifColorType> colors(256);
     for (int i = 0; i < 256; ++i) colors[size_t(i)] = GifColorType{uint8_t(i), uint8_t(i), uint8_t(i)};
+    std::vector<uint8_t> out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, WriteMemory, &error);
+    ColorMapObject* map = GifMakeMapObject(1 << GifBitSize(f.colors), colors.data());
+    EGifPutScreenDesc(gif, f.width, f.height, 8, 0, nullptr);
+    EGifPutImageDesc(gif, 0, 0, f.width, f.height, false, map);
+    for (int y = 0; y < f.height; ++y)
+        EGifPutLine(gif, const_cast<GifPixelType*>(f.pixels.data()) + size_t(y) * size_t(f.width), f.width);
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out.size();
+}
+
+void Giflib(benchmark::State& state, const Frame* f) {
     size_t bytes = 0;
     for (auto _ : state) {
-        std::vector<uint8_t> out;
-        int error = 0;
-        GifFileType* gif = EGifOpen(&out, WriteMemory, &error);
-        ColorMapObject* map = GifMakeMapObject(1 << GifBitSize(f->colors), colors.data());
-        EGifPutScreenDesc(gif, f->width, f->height, 8, 0, nullptr);
-        EGifPutImageDesc(gif, 0, 0, f->width, f->height, false, map);
-        for (int y = 0; y < f->height; ++y)
-            EGifPutLine(gif, const_cast<GifPixelType*>(f->pixels.data()) + size_t(y) * size_t(f->width), f->width);
-        EGifCloseFile(gif, &error);
-        GifFreeMapObject(map);
-        bytes = out.size();
+        bytes = GiflibEncode(*f);
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["file_bytes"] = double(bytes);
@@ -97,21 +112,50 @@ void Memcpy(benchmark::State& state, const Frame* f) {
     state.SetItemsProcessed(int64_t(state.iterations()) * f->width * f->height);
 }
 
-// A 32-bit capture of the photo, reduced to the cube; the source is made
-// afresh each time because the reduction converts it in place.
+// A 32-bit capture of the photo, made afresh before each run because a
+// reduction converts it in place.
+std::unique_ptr<platform::TBitmap> CaptureOf(const bench::Picture& photo) {
+    auto source = std::make_unique<platform::TBitmap>();
+    source->SetSize(photo.width, photo.height);
+    for (int y = 0; y < photo.height; ++y)
+        std::memcpy(source->ScanLine(y), &photo.bgrx[size_t(y) * photo.width * 4], size_t(photo.width) * 4);
+    return source;
+}
+
+// The capture reduced to the cube.
 void Reduce(benchmark::State& state, const bench::Picture* photo, gif::TDitherMode dither) {
     std::unique_ptr<platform::TBitmap> source, result;
     for (auto _ : state) {
         state.PauseTiming();  // freeing the last pair is not the reduction's work
         result.reset();
-        source = std::make_unique<platform::TBitmap>();
-        source->SetSize(photo->width, photo->height);
-        for (int y = 0; y < photo->height; ++y)
-            std::memcpy(source->ScanLine(y), &photo->bgrx[size_t(y) * photo->width * 4], size_t(photo->width) * 4);
+        source = CaptureOf(*photo);
         state.ResumeTiming();
         result = gif::ReduceToPalette(*source, gif::ColorCube216, dither, 8, nullptr);
         benchmark::DoNotOptimize(result->ScanLine(0));
     }
+    state.SetItemsProcessed(int64_t(state.iterations()) * photo->width * photo->height);
+}
+
+// The capture saved as a GIF with a palette fitted to it: what Pillow's
+// Image.save does with an RGB picture.
+void SaveOptimized(benchmark::State& state, const bench::Picture* photo, gif::TColorReduction reduction) {
+    std::unique_ptr<platform::TBitmap> source;
+    std::unique_ptr<gif::TGIFImage> image;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        image.reset();
+        source = CaptureOf(*photo);
+        state.ResumeTiming();
+        image = std::make_unique<gif::TGIFImage>();
+        image->ReductionMethod = reduction;
+        image->Assign(source.get());
+        platform::TMemoryStream stream;
+        image->SaveToStream(stream);
+        bytes = stream.Bytes().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["file_bytes"] = double(bytes);
     state.SetItemsProcessed(int64_t(state.iterations()) * photo->width * photo->height);
 }
 
@@ -157,6 +201,11 @@ const bench::Picture& BigPhoto() {
     return photo;
 }
 
+const bench::Picture& HDPhoto() {
+    static const bench::Picture photo = bench::Photo(1920, 1080);
+    return photo;
+}
+
 // Every row in wall time, not the calling thread's: the run-length encoder
 // splits a large frame across threads.
 template <class Function>
@@ -173,13 +222,26 @@ int main(int argc, char** argv) {
         Register(("LZW/" + name + "/giflib"), [i](benchmark::State& s) { Giflib(s, &FrameAt(i)); });
         Register(("RLE/" + name + "/ours"), [i](benchmark::State& s) { Ours(s, &FrameAt(i), gif::EncodeRLE); });
         Register(("RLE/" + name + "/one thread"), [i](benchmark::State& s) { OursOneThread(s, &FrameAt(i)); });
+        Register(("RLE/" + name + "/giflib between"),
+                 [i](benchmark::State& s) { Ours(s, &FrameAt(i), gif::EncodeRLE, true); });
+        Register(("LZW/" + name + "/giflib between"),
+                 [i](benchmark::State& s) { Ours(s, &FrameAt(i), gif::EncodeLZW, true); });
         Register(("memcpy/" + name + "/memcpy"), [i](benchmark::State& s) { Memcpy(s, &FrameAt(i)); });
     }
+    Register("reduce/cube 1920x1080/ours", [](benchmark::State& s) {
+        Reduce(s, &HDPhoto(), gif::NoDither);
+    })->Unit(benchmark::kMillisecond);
     Register("reduce/cube 4096x4096/ours", [](benchmark::State& s) {
         Reduce(s, &BigPhoto(), gif::NoDither);
     })->Unit(benchmark::kMillisecond);
     Register("reduce/floyd-steinberg 4096x4096/ours", [](benchmark::State& s) {
         Reduce(s, &BigPhoto(), gif::DitherFloydSteinberg);
+    })->Unit(benchmark::kMillisecond);
+    Register("save/optimized 4096x4096/ours", [](benchmark::State& s) {
+        SaveOptimized(s, &BigPhoto(), gif::Optimized);
+    })->Unit(benchmark::kMillisecond);
+    Register("save/optimized-system 4096x4096/ours", [](benchmark::State& s) {
+        SaveOptimized(s, &BigPhoto(), gif::OptimizedWithSystemColors);
     })->Unit(benchmark::kMillisecond);
     Register("page/in memory 240x320/ours", [](benchmark::State& s) { PageRoad(s, &FrameAt(0)); });
     benchmark::Initialize(&argc, argv);

@@ -1,7 +1,8 @@
 """The reductions' peer: Pillow's quantize onto the 216-colour cube, without
-dithering and with Floyd-Steinberg, on a BMP picture (timed in-process,
-loading not counted). Prints one line per method: name and megapixels per
-second. Usage: pillow_quantize.py PICTURE.bmp
+dithering and with Floyd-Steinberg, on BMP pictures (timed in-process,
+loading not counted). Prints one line per method and picture: the method,
+the picture's size and megapixels per second; Floyd-Steinberg is timed on
+the last picture only. Usage: pillow_quantize.py PICTURE.bmp...
 """
 import sys
 import time
@@ -11,17 +12,24 @@ from PIL import Image
 from pillow_paginate import cube_palette
 
 
-def main():
-    image = Image.open(sys.argv[1]).convert("RGB")
-    image.load()
+def rate(image, dither):
     palette = cube_palette()
-    megapixels = image.width * image.height / 1e6
-    for name, dither in (("cube", Image.Dither.NONE), ("floyd-steinberg", Image.Dither.FLOYDSTEINBERG)):
-        start = time.perf_counter()
-        result = image.quantize(palette=palette, dither=dither)
-        seconds = time.perf_counter() - start
-        del result
-        print(name, megapixels / seconds)
+    start = time.perf_counter()
+    result = image.quantize(palette=palette, dither=dither)
+    seconds = time.perf_counter() - start
+    del result
+    return image.width * image.height / 1e6 / seconds
+
+
+def main():
+    pictures = sys.argv[1:]
+    for i, path in enumerate(pictures):
+        image = Image.open(path).convert("RGB")
+        image.load()
+        size = "%dx%d" % image.size
+        print("cube", size, rate(image, Image.Dither.NONE))
+        if i + 1 == len(pictures):
+            print("floyd-steinberg", size, rate(image, Image.Dither.FLOYDSTEINBERG))
 
 
 if __name__ == "__main__":

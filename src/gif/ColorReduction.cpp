@@ -3,8 +3,10 @@
 #include "gif/DIB.h"
 #include "gif/Ditherers.h"
 #include "gif/Octree.h"
+#include "platform/Workers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace gif {
@@ -16,20 +18,12 @@ using platform::TPaletteEntry;
 
 // ---- lookups ----------------------------------------------------------------------
 
-TSlowColorLookup::TSlowColorLookup(HPALETTE palette) : TColorLookup(palette), palette_(palette) {
+TSlowColorLookup::TSlowColorLookup(HPALETTE palette) : TColorLookup(palette), nearest_(palette) {
     const unsigned n = platform::GetPaletteEntries(palette, 0, 0, nullptr);
     if (n == 0) return;
     entries_.resize(256);
     ColorCount = int32_t(platform::GetPaletteEntries(palette, 0, 256, entries_.data()));
     entries_.resize(size_t(ColorCount));
-}
-
-uint8_t TSlowColorLookup::Map(Rgb8 color, Rgb8& chosen) const {
-    const uint32_t index =
-        platform::GetNearestPaletteIndex(palette_, color.Red + 256u * color.Green + 65536u * color.Blue);
-    const TPaletteEntry& e = entries_[index < entries_.size() ? index : 0];
-    chosen = Rgb8{e.peRed, e.peGreen, e.peBlue};
-    return uint8_t(index);
 }
 
 // ---- dither engine ----------------------------------------------------------------
@@ -200,23 +194,72 @@ void MapRow(const uint8_t* src, uint8_t* dst, int width) {
     }
 }
 
+// Each pixel on its own, so a large picture's rows go in bands on the
+// workers: the arithmetic, and faulting in the fresh result, shared out.
+// At well under a nanosecond a pixel from 32-bit rows, and about one from
+// 24-bit rows, only a picture of some millions of pixels gains more than
+// waking the workers costs. The source ends at 24 bits per pixel as every
+// reduction leaves it.
 template <TColorReduction kReduction>
 void MapRows(platform::TBitmap& source, platform::TBitmap& result) {
     const int width = source.Width();
     const size_t padding = size_t(result.RowBytes() - width);
     const bool fourBytes = source.PixelFormat() != platform::pf24bit;
-    for (int y = 0; y < source.Height(); ++y) {
-        uint8_t* dst = result.ScanLine(y);
-        if (fourBytes)
-            MapRow<kReduction, 4>(source.ScanLine(y), dst, width);
-        else
-            MapRow<kReduction, 3>(source.ScanLine(y), dst, width);
-        std::memset(dst + width, 0, padding);  // the result was not zeroed
+    const int64_t bandsFrom = fourBytes ? int64_t(1) << 22 : int64_t(1) << 20;
+    platform::ForEachRowBand(
+        source.Height(), width,
+        [&](int first, int last) {
+            for (int y = first; y < last; ++y) {
+                uint8_t* dst = result.ScanLine(y);
+                if (fourBytes)
+                    MapRow<kReduction, 4>(source.ScanLine(y), dst, width);
+                else
+                    MapRow<kReduction, 3>(source.ScanLine(y), dst, width);
+                std::memset(dst + width, 0, padding);  // the result was not zeroed
+            }
+        },
+        bandsFrom);
+    source.SetPixelFormat(platform::pf24bit);
+}
+
+std::unique_ptr<TColorLookup> LookupFor(TColorReduction reduction, HPALETTE palette) {
+    switch (reduction) {
+        case BlackWhite: return std::make_unique<TMonochromeLookup>(palette);
+        case Gray256: return std::make_unique<TGrayScaleLookup>(palette);
+        case ColorCube216: return std::make_unique<TNetscapeColorLookup>(palette);
+        default: return std::make_unique<TSlowColorLookup>(palette);
     }
 }
 
-bool IsFixedPalette(TColorReduction reduction) {
-    return reduction == ColorCube216 || reduction == Gray256 || reduction == BlackWhite;
+// Without dithering each pixel's index depends on that pixel alone, so a
+// large picture's rows go in bands on the workers, each thread with a
+// lookup of its own (the nearest-colour lookup learns the cells of the cube
+// it meets) and taking the next band as it finishes one.
+template <class MakeLookup>
+void MapEachPixel(TDIBReader& reader, platform::TBitmap& result, const MakeLookup& makeLookup) {
+    const int width = result.Width(), height = result.Height();
+    constexpr int kBandRows = 16;
+    const int bands = (height + kBandRows - 1) / kBandRows;
+    std::atomic<int> next{0};
+    const auto mapBands = [&](int) {
+        std::unique_ptr<TColorLookup> lookup;
+        std::unique_ptr<TDitherEngine> engine;
+        for (int band; (band = next++) < bands;) {
+            if (!lookup) {
+                lookup = makeLookup();
+                engine = MakeDitherer(NoDither, width, *lookup);
+            }
+            for (int y = band * kBandRows; y < std::min(height, (band + 1) * kBandRows); ++y) {
+                engine->Column = 0;
+                engine->Direction = 1;
+                engine->DitherRow(reader.RowAddress(y), result.ScanLine(y));
+            }
+        }
+    };
+    if (int64_t(width) * height < platform::kBandPixels)
+        mapBands(0);
+    else
+        platform::RunParts(platform::TWorkers::Shared().Threads() + 1, mapBands);
 }
 
 // The 8-bit bitmap the DIB writer would give for a palette, its rows not yet
@@ -224,7 +267,7 @@ bool IsFixedPalette(TColorReduction reduction) {
 std::unique_ptr<platform::TBitmap> IndexBitmapFor(HPALETTE palette, int width, int height) {
     // The table the DIB writer gives: the palette's entries, black up to 256.
     std::vector<platform::TRGBQuad> table(256, platform::TRGBQuad{0, 0, 0, 0});
-    for (size_t i = 0; i < palette->entries.size(); ++i) {
+    for (size_t i = 0; i < std::min<size_t>(palette->entries.size(), 256); ++i) {
         const TPaletteEntry& e = palette->entries[i];
         table[i] = platform::TRGBQuad{e.peBlue, e.peGreen, e.peRed, 0};
     }
@@ -246,7 +289,6 @@ std::unique_ptr<platform::TBitmap> ReduceFixedWithoutDither(platform::TBitmap& s
         case Gray256: MapRows<Gray256>(source, *result); break;
         default: MapRows<BlackWhite>(source, *result);
     }
-    source.SetPixelFormat(platform::pf24bit);  // the caller's capture ends as every reduction leaves it
     return result;
 }
 
@@ -287,41 +329,27 @@ std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, TC
     }
     HPALETTE used = stock != nullptr ? stock : palette.get();
 
-    switch (reduction) {
-        case BlackWhite: lookup = std::make_unique<TMonochromeLookup>(used); break;
-        case Gray256: lookup = std::make_unique<TGrayScaleLookup>(used); break;
-        case ColorCube216: lookup = std::make_unique<TNetscapeColorLookup>(used); break;
-        default: lookup = std::make_unique<TSlowColorLookup>(used);
-    }
+    lookup = LookupFor(reduction, used);
     if (lookup->ColorCount == 0) return result;
 
     const int width = source.Width(), height = source.Height();
     ditherer = MakeDitherer(dither, width, *lookup);
     if (!ditherer) return result;
     writer = std::make_unique<TDIBWriter>(*result, platform::pf8bit, width, height, used);  // checks the size
-    if (IsFixedPalette(reduction)) {
-        // The rows go straight into the result, as the DIB writer would
-        // leave them, instead of through a DIB block copied in at the end.
-        auto direct = IndexBitmapFor(used, width, height);
-        const size_t padding = size_t(direct->RowBytes() - width);
+    // The rows go straight into the result, as the DIB writer would leave
+    // them, instead of through a DIB block copied in at the end.
+    auto direct = IndexBitmapFor(used, width, height);
+    if (dither == NoDither) {
+        MapEachPixel(*reader, *direct, [&] { return LookupFor(reduction, used); });
+    } else {
         for (int y = 0; y < height; ++y) {
-            uint8_t* row = direct->ScanLine(y);
-            ditherer->DitherRow(reader->RowAddress(y), row);
+            ditherer->DitherRow(reader->RowAddress(y), direct->ScanLine(y));
             ditherer->NextRow();
-            std::memset(row + width, 0, padding);
         }
-        return direct;
     }
-
-    for (int y = 0; y < height; ++y) {
-        ditherer->DitherRow(reader->RowAddress(y), writer->RowAddress(y));
-        ditherer->NextRow();
-    }
-
-    lookup.reset();
-    ditherer.reset();
-    writer->Close();
-    return result;
+    const size_t padding = size_t(direct->RowBytes() - width);
+    for (int y = 0; y < height; ++y) std::memset(direct->ScanLine(y) + width, 0, padding);
+    return direct;
 }
 
 }  // namespace gif

@@ -104,16 +104,23 @@ public:
     }
 };
 
-// The nearest entry of any palette, asked of the platform for every pixel.
+// The nearest entry of any palette, by the platform's rule: the index that
+// GetNearestPaletteIndex gives, from its index over the cells of the cube.
+// For one thread at a time.
 class TSlowColorLookup final : public TColorLookup {
 public:
     explicit TSlowColorLookup(platform::HPALETTE palette);
     uint8_t MapColor(Rgb8 color, Rgb8& chosen) override { return Map(color, chosen); }
-    uint8_t Map(Rgb8 color, Rgb8& chosen) const;
+    uint8_t Map(Rgb8 color, Rgb8& chosen) {
+        const uint32_t index = nearest_.Nearest(color.Red, color.Green, color.Blue);
+        const platform::TPaletteEntry& e = entries_[index < entries_.size() ? index : 0];
+        chosen = Rgb8{e.peRed, e.peGreen, e.peBlue};
+        return uint8_t(index);
+    }
 
 private:
-    platform::HPALETTE palette_;  // not owned
     std::vector<platform::TPaletteEntry> entries_;
+    platform::TNearestColorIndex nearest_;  // over the whole palette, as the platform searches it
 };
 
 // Walks the pixels of a row in its direction and maps each through the

@@ -36,16 +36,6 @@ struct ChildTable {
     }
 };
 
-ChildTable& ThreadChildTable() {
-    thread_local std::unique_ptr<ChildTable> table;
-    if (!table) {
-        auto fresh = platform::Allocate<ChildTable>();
-        fresh->child = platform::AllocateZeroed<uint16_t>(kChildSlots);
-        table = std::move(fresh);
-    }
-    return *table;
-}
-
 // Leaves the table zeroed however the frame ends.
 struct ChildTableLease {
     ChildTable& table;
@@ -75,6 +65,23 @@ struct Coder {
     TGIFWriter* writer = nullptr;
     alignas(8) uint8_t buffer[kOutBytes + kOutSlack];
 };
+
+// The child table and the coder's buffer, kept per thread from frame to
+// frame, so that a frame neither clears nor faults in memory.
+struct ThreadCoding {
+    ChildTable table;
+    Coder coder;
+};
+
+ThreadCoding& ThreadCodingMemory() {
+    thread_local std::unique_ptr<ThreadCoding> memory;
+    if (!memory) {
+        auto fresh = platform::Allocate<ThreadCoding>();
+        fresh->table.child = platform::AllocateZeroed<uint16_t>(kChildSlots);
+        memory = std::move(fresh);
+    }
+    return *memory;
+}
 
 // Hands the whole bytes to the block writer; returns the buffer's start.
 [[gnu::noinline]] uint8_t* Flush(Coder& c, uint8_t* out, uint32_t next) {
@@ -140,12 +147,15 @@ void EncodeStretch(Coder& c, const uint8_t* p, const uint8_t* const end) {
 }  // namespace
 
 void TLZWEncoder::EncodeDirect() {
-    ChildTable& table = ThreadChildTable();
+    ThreadCoding& memory = ThreadCodingMemory();
+    ChildTable& table = memory.table;
     ChildTableLease lease{table};
     table.firstFree = table.dirtyEnd = FirstFreeCode;
 
-    auto coder = std::make_unique<Coder>();
-    Coder& c = *coder;
+    Coder& c = memory.coder;
+    c.bits = 0;
+    c.bitCount = 0;
+    c.current = 0;
     c.child = table.child.get();
     c.slotOfCode = table.slotOfCode;
     c.table = &table;

@@ -7,7 +7,10 @@
 
 namespace gif {
 
-TColorQuantizer::TColorQuantizer(int maxColors, int colorBits) : maxColors_(maxColors), colorBits_(colorBits) {}
+TColorQuantizer::TColorQuantizer(int maxColors, int colorBits)
+    : maxColors_(maxColors),
+      colorBits_(colorBits),
+      shortcuts_(std::make_unique<Shortcut[]>(size_t(1) << (3 * kShortcutLevel))) {}
 
 TColorQuantizer::~TColorQuantizer() = default;
 
@@ -19,12 +22,16 @@ void TColorQuantizer::ScanImage(TDIBReader& reader) {
     }
 }
 
-void TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue) {
-    Insert(tree_, red, green, blue, 0);
-    while (leafCount_ > maxColors_) MergeDeepestNode();
+namespace {
+
+int ChildOf(uint8_t red, uint8_t green, uint8_t blue, int level) {
+    const int shift = 7 - level;
+    return 4 * ((red >> shift) & 1) + 2 * ((green >> shift) & 1) + ((blue >> shift) & 1);
 }
 
-void TColorQuantizer::Insert(std::unique_ptr<TOctreeNode>& slot, uint8_t red, uint8_t green, uint8_t blue, int level) {
+}  // namespace
+
+TOctreeNode& TColorQuantizer::Reach(std::unique_ptr<TOctreeNode>& slot, int level) {
     if (!slot) {
         slot = std::make_unique<TOctreeNode>();
         if (level == colorBits_) {
@@ -35,17 +42,28 @@ void TColorQuantizer::Insert(std::unique_ptr<TOctreeNode>& slot, uint8_t red, ui
             reducible_[size_t(level)] = slot.get();
         }
     }
-    TOctreeNode& node = *slot;
-    if (node.Leaf) {
-        ++node.PixelCount;
-        node.RedSum += red;
-        node.GreenSum += green;
-        node.BlueSum += blue;
-        return;
+    return *slot;
+}
+
+void TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue) {
+    Shortcut& cut = shortcuts_[ShortcutOf(red, green, blue)];
+    TOctreeNode* node;
+    int level;
+    if (cut.epoch == epoch_) {
+        node = cut.node;
+        level = cut.level;
+    } else {
+        node = &Reach(tree_, 0);
+        for (level = 0; !node->Leaf && level < kShortcutLevel; ++level)
+            node = &Reach(node->Children[size_t(ChildOf(red, green, blue, level))], level + 1);
+        cut = Shortcut{node, level, epoch_};
     }
-    const int shift = 7 - level;
-    const int child = 4 * ((red >> shift) & 1) + 2 * ((green >> shift) & 1) + ((blue >> shift) & 1);
-    Insert(node.Children[size_t(child)], red, green, blue, level + 1);
+    for (; !node->Leaf; ++level) node = &Reach(node->Children[size_t(ChildOf(red, green, blue, level))], level + 1);
+    ++node->PixelCount;
+    node->RedSum += red;
+    node->GreenSum += green;
+    node->BlueSum += blue;
+    while (leafCount_ > maxColors_) MergeDeepestNode();
 }
 
 void TColorQuantizer::MergeDeepestNode() {
@@ -54,6 +72,7 @@ void TColorQuantizer::MergeDeepestNode() {
     TOctreeNode* node = reducible_[size_t(level)];
     if (node == nullptr) return;
     reducible_[size_t(level)] = node->NextReducible;
+    if (level < kShortcutLevel) ++epoch_;  // its children may be shortcuts
     int children = 0;
     for (auto& child : node->Children) {
         if (!child) continue;

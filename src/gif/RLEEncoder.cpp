@@ -70,7 +70,8 @@ void TRLEEncoder::EncodePixels() {
         return;
     }
     if (rle::EncodeInParts(*this)) return;
-    auto buffer = std::make_unique_for_overwrite<uint8_t[]>(rle::kOutBytes + rle::kRoomBytes + 16);
+    // The code bytes gather in memory the thread keeps from frame to frame.
+    thread_local const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(rle::kOutBytes + rle::kRoomBytes + 16);
     rle::RunSteps& steps = rle::ThreadRunSteps(MinCodeSize);
     const rle::DirectSink<TGIFWriter> start{BlockWriter, buffer.get()};
     const rle::DirectSink<TGIFWriter> sink = steps.BigCodes() ? rle::EncodeBySteps<true>(*this, start, steps)

@@ -17,10 +17,12 @@
 
 #include "gif/RLERunSteps.h"
 #include "gif/RLEStretch.h"
+#include "platform/ScopeGuard.h"
 #include "platform/Workers.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -55,13 +57,58 @@ struct PartSink : DirectSink<PartBytes> {
     }
 };
 
-template <bool Big>
-struct Part {
-    int64_t from = 0, to = 0;  // the runs that start in these pixels
+// A part's memory, kept by the thread that splits frames for its next
+// frame: a store faulted in afresh for every frame cost as much as the
+// coding once anything ran between two frames.
+struct PartMemory {
     PartBytes store;
     std::unique_ptr<uint8_t[]> buffer;
-    std::vector<FreshStart> own;    // fresh starts among its own pixels
-    std::vector<FreshStart> later;  // those found while it codes on past them
+    std::vector<FreshStart> own, later;
+};
+
+struct FrameMemory {
+    std::vector<std::unique_ptr<PartMemory>> parts;
+    std::vector<uint8_t> laid;  // sub-blocks laid out for a target that lends no memory
+
+    // Memory for count parts, empty and as after a fresh allocation.
+    std::vector<PartMemory*> Lend(size_t count) {
+        while (parts.size() < count) {
+            parts.push_back(std::make_unique<PartMemory>());
+            parts.back()->buffer = std::make_unique<uint8_t[]>(kOutBytes + kRoomBytes + 16);
+        }
+        std::vector<PartMemory*> lent;
+        for (size_t k = 0; k < count; ++k) {
+            PartMemory& m = *parts[k];
+            m.store.bytes.clear();
+            m.own.clear();
+            m.later.clear();
+            std::memset(m.buffer.get(), 0, kOutBytes + kRoomBytes + 16);
+            lent.push_back(&m);
+        }
+        return lent;
+    }
+    // What a huge frame took is given back rather than kept.
+    void Trim() {
+        constexpr size_t kKeptBytes = size_t(64) << 20;
+        size_t kept = laid.capacity();
+        for (const auto& m : parts) kept += m->store.bytes.capacity();
+        if (kept > kKeptBytes) *this = FrameMemory{};
+    }
+};
+
+FrameMemory& ThreadFrameMemory() {
+    thread_local FrameMemory memory;
+    return memory;
+}
+
+template <bool Big>
+struct Part {
+    explicit Part(PartMemory& m) : store(m.store), buffer(m.buffer.get()), own(m.own), later(m.later) {}
+    int64_t from = 0, to = 0;  // the runs that start in these pixels
+    PartBytes& store;
+    uint8_t* buffer;
+    std::vector<FreshStart>& own;    // fresh starts among its own pixels
+    std::vector<FreshStart>& later;  // those found while it codes on past them
     std::optional<SteppedCoder<PartSink, Big>> coder;
     bool outside = false;  // it holds a pixel outside the colour table
     bool toEnd = false;    // its coder reached the frame's end
@@ -123,11 +170,10 @@ void CodeOwn(const TRLEEncoder& e, Part<Big>& part, bool last) {
         part.outside = true;
         return;
     }
-    part.buffer = std::make_unique<uint8_t[]>(kOutBytes + kRoomBytes + 16);
     // Room for more codes than a part is likely to make, so the store never
     // moves: untouched room costs no memory.
     part.store.bytes.reserve(size_t(part.to - part.from) * 5 / 4 + kOutBytes);
-    const PartSink sink{{&part.store, part.buffer.get()}, &part.own, part.from};
+    const PartSink sink{{&part.store, part.buffer}, &part.own, part.from};
     auto& coder = part.coder.emplace(CoderOf(e, sink), ThreadRunSteps(e.MinCodeSize));
     coder.EmitClear();
     coder.runPixel = -1;
@@ -256,7 +302,7 @@ void RunAll(platform::TWorkers& workers, size_t count, const Job& job) {
 // buffer, so a file costs little memory beyond the parts' codes. The rest
 // goes through the block writer, and the last bits are left for the End
 // code.
-void WriteChain(TRLEEncoder& e, platform::TWorkers& workers, const Chain& chain) {
+void WriteChain(TRLEEncoder& e, platform::TWorkers& workers, const Chain& chain, std::vector<uint8_t>& laid) {
     constexpr uint64_t kData = uint64_t(kSubBlockData), kBatch = 4096;  // sub-blocks laid out at once for a file
     const uint64_t bytes = chain.bits / 8, blocks = bytes / kData;
     const auto layOut = [&](uint8_t* laid, uint64_t first, uint64_t count) {
@@ -272,11 +318,11 @@ void WriteChain(TRLEEncoder& e, platform::TWorkers& workers, const Chain& chain)
         if (uint8_t* lent = e.BlockWriter->WholeBlockSpace(int64_t(blocks * (kData + 1)))) {
             layOut(lent, 0, blocks);
         } else {
-            const auto laid = std::make_unique_for_overwrite<uint8_t[]>(std::min(blocks, kBatch) * (kData + 1));
+            laid.resize(std::min(blocks, kBatch) * (kData + 1));
             for (uint64_t first = 0; first < blocks; first += kBatch) {
                 const uint64_t count = std::min(kBatch, blocks - first);
-                layOut(laid.get(), first, count);
-                e.BlockWriter->WriteWholeBlocks(laid.get(), int64_t(count * (kData + 1)));
+                layOut(laid.data(), first, count);
+                e.BlockWriter->WriteWholeBlocks(laid.data(), int64_t(count * (kData + 1)));
             }
         }
     }
@@ -289,7 +335,11 @@ void WriteChain(TRLEEncoder& e, platform::TWorkers& workers, const Chain& chain)
 
 template <bool Big>
 bool EncodeParts(TRLEEncoder& e, platform::TWorkers& workers, const std::vector<int64_t>& starts, int64_t total) {
-    std::vector<Part<Big>> parts(starts.size());
+    FrameMemory& memory = ThreadFrameMemory();
+    const platform::ScopeGuard trim([&] { memory.Trim(); });
+    std::vector<Part<Big>> parts;
+    parts.reserve(starts.size());
+    for (PartMemory* m : memory.Lend(starts.size())) parts.emplace_back(*m);
     for (size_t k = 0; k < parts.size(); ++k) {
         parts[k].from = starts[k];
         parts[k].to = k + 1 < starts.size() ? starts[k + 1] : total;
@@ -314,7 +364,7 @@ bool EncodeParts(TRLEEncoder& e, platform::TWorkers& workers, const std::vector<
         if (parts[k].toEnd) break;
     }
     StoreInto(e, *parts[k].coder);
-    WriteChain(e, workers, chain);
+    WriteChain(e, workers, chain, memory.laid);
     return true;
 }
 

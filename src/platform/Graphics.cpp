@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -252,6 +253,55 @@ void TBitmap::SetPalette(HPALETTE palette) {
     Changed();
 }
 
+namespace {
+
+inline uint64_t Word(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+inline void PutWord(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+// Two pixels of four bytes in a word as six bytes.
+inline uint64_t SixBytes(uint64_t two) { return (two & 0xFFFFFFull) | ((two >> 8) & 0xFFFFFF000000ull); }
+
+// Eight pixels of four bytes into 24 bytes, in words kept in registers:
+// every word is read before anything is stored, and the stores end before
+// the next group's bytes.
+inline void DropFourthBytesOfEight(const uint8_t* src, uint8_t* dst) {
+    const uint64_t a = SixBytes(Word(src)), b = SixBytes(Word(src + 8)), c = SixBytes(Word(src + 16)),
+                   d = SixBytes(Word(src + 24));
+    PutWord(dst, a | b << 48);
+    PutWord(dst + 8, b >> 16 | c << 32);
+    PutWord(dst + 16, c >> 32 | d << 16);
+}
+
+}  // namespace
+
+// A screen capture becoming 24 bits per pixel: drop every fourth byte, in
+// place. Every byte moves toward the start and is read before anything is
+// written over it, so no second picture-sized block is needed; eight pixels
+// go at a time, as three words.
+void TBitmap::DropFourthBytes(uint8_t* bits, size_t oldStride, size_t stride, int width, int height) {
+    const size_t used = size_t(width) * 3;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = bits + size_t(y) * oldStride;
+        uint8_t* dst = bits + size_t(y) * stride;
+        int x = 0;
+        if constexpr (std::endian::native == std::endian::little)  // the words' byte order
+            for (; x + 8 <= width; x += 8, src += 32, dst += 24) DropFourthBytesOfEight(src, dst);
+        // Four bytes stored per pixel, the fourth overwritten by the next
+        // pixel or, after the last, by the padding or an already read byte.
+        for (; x < width; ++x, src += 4, dst += 3) {
+            uint32_t pixel;
+            std::memcpy(&pixel, src, 4);
+            std::memcpy(dst, &pixel, 4);
+        }
+        std::memset(dst, 0, stride - used);  // the row's padding
+    }
+}
+
 void TBitmap::ConvertTo(TPixelFormat format) {
     const TPixelFormat old = format_;
     ByteBlock oldBits = std::move(bits_);
@@ -265,26 +315,10 @@ void TBitmap::ConvertTo(TPixelFormat format) {
     DropPalette();
 
     format_ = format;
-    // A screen capture becoming 24 bits per pixel: drop every fourth byte, in
-    // place. Every byte moves toward the start and is read before anything
-    // is written over it, so no second picture-sized block is needed.
     const bool fourBytes = old == pfDevice || old == pf32bit;
     if (fourBytes && format == pf24bit) {
-        const size_t stride = size_t(RowBytes()), used = size_t(width_) * 3;
-        const int width = width_, height = height_;  // the stores below may alias members
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* src = oldBits.data() + size_t(y) * oldStride;
-            uint8_t* dst = oldBits.data() + size_t(y) * stride;
-            // Four bytes stored per pixel, the fourth overwritten by the next
-            // pixel or, after the last, by the padding or an already read byte.
-            for (int x = 0; x < width; ++x, src += 4, dst += 3) {
-                uint32_t pixel;
-                std::memcpy(&pixel, src, 4);
-                std::memcpy(dst, &pixel, 4);
-            }
-            std::memset(dst, 0, stride - used);  // the row's padding
-        }
-        oldBits.resize(stride * size_t(height));
+        DropFourthBytes(oldBits.data(), size_t(oldStride), size_t(RowBytes()), width_, height_);
+        oldBits.resize(size_t(RowBytes()) * size_t(height_));
         bits_ = std::move(oldBits);
         return;
     }

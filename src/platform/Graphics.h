@@ -158,6 +158,7 @@ public:
     TPixelFormat PixelFormat() const { return format_; }
     // Converts the pixels in place.
     void SetPixelFormat(TPixelFormat format);
+
     TBitmapHandleType HandleType() const { return format_ == pfDevice ? bmDDB : bmDIB; }
     int BitsPerPixel() const { return BitsOf(format_); }
     static int BitsOf(TPixelFormat format);
@@ -195,6 +196,7 @@ public:
 private:
     void CopyFrom(const TBitmap& source);
     void ConvertTo(TPixelFormat format);
+    static void DropFourthBytes(uint8_t* bits, size_t oldStride, size_t stride, int width, int height);
     void DropPalette();
     ColorKey ReadPixel(const uint8_t* row, int x) const;
     void WritePixel(uint8_t* row, int x, ColorKey color, HPALETTE nearest);

@@ -83,6 +83,45 @@ uint32_t GetNearestPaletteIndex(HPALETTE palette, uint32_t color) {
     return best;
 }
 
+TNearestColorIndex::TNearestColorIndex(HPALETTE palette) {
+    if (palette == nullptr || palette->entries.empty()) return;
+    for (const TPaletteEntry& e : palette->entries) {
+        red_.push_back(e.peRed);
+        green_.push_back(e.peGreen);
+        blue_.push_back(e.peBlue);
+    }
+    nearest_.resize(red_.size());
+    cells_.resize(size_t(1) << 15);
+}
+
+// For any colour q of the cell and the entry m whose farthest point of the
+// cell is nearest, the nearest distance from q is at most that farthest
+// distance D. So every entry at the nearest distance from some q lies at
+// most D from the cell, and the entries nearer the cell than D, kept in
+// index order, hold the lowest-index nearest entry of every colour in it.
+void TNearestColorIndex::FindCandidates(uint8_t red, uint8_t green, uint8_t blue) {
+    const int32_t lowRed = red & ~7, lowGreen = green & ~7, lowBlue = blue & ~7;
+    const auto near = [](int32_t low, int32_t v) {  // to the nearest value of low .. low + 7
+        const int32_t d = v < low ? low - v : v > low + 7 ? v - low - 7 : 0;
+        return d * d;
+    };
+    const auto far = [](int32_t low, int32_t v) {  // to the farthest one
+        const int32_t d = v - low > low + 7 - v ? v - low : low + 7 - v;
+        return d * d;
+    };
+    const size_t n = red_.size();
+    int32_t bound = 0x7FFFFFFF;
+    for (size_t i = 0; i < n; ++i) {
+        nearest_[i] = near(lowRed, red_[i]) + near(lowGreen, green_[i]) + near(lowBlue, blue_[i]);
+        bound = std::min(bound, far(lowRed, red_[i]) + far(lowGreen, green_[i]) + far(lowBlue, blue_[i]));
+    }
+    Cell& cell = cells_[CellOf(red, green, blue)];
+    cell.first = uint32_t(candidates_.size());
+    for (size_t i = 0; i < n; ++i)
+        if (nearest_[i] <= bound) candidates_.push_back(Candidate{red_[i], green_[i], blue_[i], uint32_t(i)});
+    cell.count = uint32_t(candidates_.size()) - cell.first;
+}
+
 HPALETTE GetStockObject(TStockObject object) { return object == DEFAULT_PALETTE ? &StockPalette() : nullptr; }
 
 HPALETTE CreateHalftonePalette(HDC dc) {

@@ -50,6 +50,58 @@ unsigned GetPaletteEntries(HPALETTE palette, unsigned start, unsigned count, TPa
 constexpr uint32_t CLR_INVALID = 0xFFFFFFFFu;
 uint32_t GetNearestPaletteIndex(HPALETTE palette, uint32_t color);
 HPALETTE GetStockObject(TStockObject object);
+
+// GetNearestPaletteIndex for many colours: the same index for every colour,
+// searched among the few entries that can be nearest anywhere in the
+// colour's cell of the cube (8 x 8 x 8 values). A cell's entries are found
+// on its first colour, so a picture pays for the cells it uses. Keeps a copy
+// of the entries; for one thread at a time.
+class TNearestColorIndex {
+public:
+    explicit TNearestColorIndex(HPALETTE palette);
+    // CLR_INVALID for no palette or an empty one.
+    uint32_t Nearest(uint8_t red, uint8_t green, uint8_t blue) {
+        if (red_.empty()) return CLR_INVALID;
+        const Cell& cell = cells_[CellOf(red, green, blue)];
+        if (cell.count == kUnknown) FindCandidates(red, green, blue);
+        const Candidate* c = &candidates_[cell.first];
+        const Candidate* const end = c + cell.count;
+        uint32_t best = c->index;
+        int32_t bestDistance = Distance(*c, red, green, blue);
+        for (++c; c != end; ++c) {
+            // In index order, so the lowest index wins a tie; no branch, as
+            // which entry wins is a coin toss from one pixel to the next.
+            const int32_t distance = Distance(*c, red, green, blue);
+            const bool nearer = distance < bestDistance;
+            bestDistance = nearer ? distance : bestDistance;
+            best = nearer ? c->index : best;
+        }
+        return best;
+    }
+
+private:
+    static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
+    struct Cell {
+        uint32_t first = 0, count = kUnknown;
+    };
+    struct Candidate {
+        int32_t red, green, blue;
+        uint32_t index;
+    };
+    static size_t CellOf(uint8_t red, uint8_t green, uint8_t blue) {
+        return size_t(red >> 3) << 10 | size_t(green >> 3) << 5 | size_t(blue >> 3);
+    }
+    static int32_t Distance(const Candidate& c, int32_t red, int32_t green, int32_t blue) {
+        const int32_t dr = red - c.red, dg = green - c.green, db = blue - c.blue;
+        return dr * dr + dg * dg + db * db;
+    }
+    void FindCandidates(uint8_t red, uint8_t green, uint8_t blue);
+
+    std::vector<int32_t> red_, green_, blue_;  // the entries, one array a component
+    std::vector<int32_t> nearest_;             // scratch: each entry's distance to a cell
+    std::vector<Cell> cells_;
+    std::vector<Candidate> candidates_;
+};
 HPALETTE CreateHalftonePalette(HDC dc);
 // Frees a palette; the stock palette is shared and stays. False for none.
 bool DeleteObject(HPALETTE palette);

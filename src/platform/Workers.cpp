@@ -134,4 +134,24 @@ bool TWorkers::TryRun(int parts, const std::function<void(int)>& part) {
     return true;
 }
 
+void RunParts(int parts, const std::function<void(int)>& part) {
+    if (!TWorkers::Shared().TryRun(parts, part))
+        for (int i = 0; i < parts; ++i) part(i);
+}
+
+void ForEachRowBand(int rows, int64_t rowPixels, const std::function<void(int first, int last)>& band,
+                    int64_t fromPixels) {
+    if (rows <= 0) return;
+    const int64_t pixels = int64_t(rows) * rowPixels;
+    if (pixels < std::max(fromPixels, kBandPixels / 2)) {
+        band(0, rows);
+        return;
+    }
+    // Bands of some 64K pixels or more, a few a thread, so that a thread that
+    // starts late, or runs slower, holds the others up little.
+    TWorkers& workers = TWorkers::Shared();
+    const int64_t bands = std::min<int64_t>({int64_t(rows), pixels / (kBandPixels / 2), 4 * (workers.Threads() + 1)});
+    RunParts(int(bands), [&](int i) { band(int(rows * int64_t(i) / bands), int(rows * int64_t(i + 1) / bands)); });
+}
+
 }  // namespace platform

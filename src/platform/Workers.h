@@ -57,4 +57,18 @@ private:
     std::atomic<bool> stop_{false};
 };
 
+// Runs part(i) for every i below parts on the shared workers, or on the
+// calling thread alone while another caller has them.
+void RunParts(int parts, const std::function<void(int)>& part);
+
+// Calls band(first, last) for bands of rows that together cover rows 0 ..
+// rows - 1, each band once: a picture of at least fromPixels pixels in
+// bands on the shared workers, a smaller one in one band on the calling
+// thread. Bands must not depend on each other. Waking the workers takes a
+// few tenths of a millisecond, so the work of a picture that small should
+// take longer than that on one thread (128K pixels: 2 us a row of 16).
+constexpr int64_t kBandPixels = int64_t(1) << 17;
+void ForEachRowBand(int rows, int64_t rowPixels, const std::function<void(int first, int last)>& band,
+                    int64_t fromPixels = kBandPixels);
+
 }  // namespace platform

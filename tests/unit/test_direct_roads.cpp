@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
+#include <string>
+#include <thread>
 #include <tuple>
 
 using namespace gif;
@@ -265,6 +268,56 @@ TEST(DirectRoad, FramesAfterOneAnotherAndAfterAFailure) {
         Encode(a, 8, 500, 500, false, noisy, 256);
         EXPECT_NE(Encode(b, 8, 300, 300, false, broken, 216).error, "");
         EXPECT_EQ(Encode(c, 8, 240, 320, false, text, 216).bytes, expectedText.bytes) << round;
+    }
+}
+
+// Each thread keeps its coders' buffers, and a split frame's part stores,
+// from frame to frame: whatever frame came before (larger, smaller, split
+// into more or fewer parts, failed part-way), a frame's codes must be those
+// it gets on a thread that never coded one.
+TEST(DirectRoad, KeptMemoryGivesEveryFrameItsOwnCodes) {
+    struct Frame {
+        Case shape;
+        int parts;  // run-length frames: parts to split into, 0 for one thread
+        Bytes pixels;
+    };
+    std::vector<Frame> frames;
+    for (const Case& c : kCases)
+        if (std::string(c.name) == "Random8Bit" || std::string(c.name) == "TextPage" ||
+            std::string(c.name) == "ConstantLong" || std::string(c.name) == "ShortRuns2" ||
+            std::string(c.name) == "RunsInterlaced" || std::string(c.name) == "OnePixel")
+            for (int parts : {0, 3, 12})
+                frames.push_back({c, parts, Pixels(c.pattern, c.width, c.height, c.colors, 21)});
+    Bytes broken = Pixels(Pattern::Runs, 700, 400, 216, 6);
+    broken[200000] = 250;
+    frames.push_back({{"Broken", Pattern::Runs, 700, 400, 216, false}, 5, broken});
+
+    const auto encode = [](TGIFEncoderKind kind, const Frame& f) {
+        auto encoder = Make(kind, false);
+        if (auto* rle = dynamic_cast<TRLEEncoder*>(encoder.get())) {
+            rle->SplitPixels = f.parts > 0 ? 1 : 0;
+            rle->SplitParts = f.parts;
+        }
+        return Encode(*encoder, uint8_t(BitsNeeded(f.shape.colors)), f.shape.width, f.shape.height, f.shape.interlaced,
+                      f.pixels, f.shape.colors);
+    };
+    for (TGIFEncoderKind kind : {EncodeLZW, EncodeRLE}) {
+        std::vector<Outcome> fresh;
+        for (const Frame& f : frames) std::thread([&] { fresh.push_back(encode(kind, f)); }).join();
+        std::vector<size_t> order(frames.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::mt19937 random(3);
+        std::thread([&] {
+            for (int round = 0; round < 3; ++round) {
+                for (size_t i : order) {
+                    const Outcome got = encode(kind, frames[i]);
+                    EXPECT_EQ(got.bytes, fresh[i].bytes)
+                        << kind << " " << frames[i].shape.name << " in " << frames[i].parts << ", round " << round;
+                    EXPECT_EQ(got.error, fresh[i].error);
+                }
+                std::shuffle(order.begin(), order.end(), random);
+            }
+        }).join();
     }
 }
 

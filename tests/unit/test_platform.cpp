@@ -5,10 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -142,6 +144,63 @@ TEST(Palettes, NearestIndexUsesSquaredDistanceAndLowestIndexOnTie) {
     EXPECT_EQ(GetNearestPaletteIndex(nullptr, 0), CLR_INVALID);
 }
 
+// The cell index must give GetNearestPaletteIndex's answer for every colour:
+// palettes with ties, duplicates, clusters far from most colours, a single
+// entry and more than 256 entries, colours on and around every cell border.
+TEST(Palettes, NearestIndexOfManyColoursIsThePlatformsSearch) {
+    std::mt19937 random(41);
+    const auto entry = [](int r, int g, int b) { return TPaletteEntry{uint8_t(r), uint8_t(g), uint8_t(b), 0}; };
+    const auto randomEntries = [&](size_t n, int low, int high) {
+        std::uniform_int_distribution<int> v(low, high);
+        std::vector<TPaletteEntry> entries;
+        for (size_t i = 0; i < n; ++i) entries.push_back(entry(v(random), v(random), v(random)));
+        return entries;
+    };
+    struct Case {
+        const char* name;
+        std::vector<TPaletteEntry> entries;
+    };
+    std::vector<Case> cases = {
+        {"one entry", {entry(200, 10, 90)}},
+        {"ties and duplicates", {entry(10, 0, 0), entry(0, 0, 0), entry(20, 0, 0), entry(0, 0, 0), entry(10, 0, 0)}},
+        {"the same colour four times", std::vector<TPaletteEntry>(4, entry(128, 128, 128))},
+        {"stock", SystemColors20()},
+        {"halftone", HalftoneColors256()},
+        {"256 random", randomEntries(256, 0, 255)},
+        {"a cluster in one corner", randomEntries(64, 240, 255)},
+        {"300 random", randomEntries(300, 0, 255)},
+    };
+    std::vector<int> values;  // each cell's first and last values, and their neighbours
+    for (int v = 0; v < 256; v += 8)
+        for (int d : {-1, 0, 1, 7}) values.push_back(std::clamp(v + d, 0, 255));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLogPalette log;
+        log.palPalEntry = c.entries;
+        const PalettePtr palette(CreatePalette(log));
+        TNearestColorIndex index(palette.get());
+        int wrong = 0;
+        const auto check = [&](int r, int g, int b) {
+            if (index.Nearest(uint8_t(r), uint8_t(g), uint8_t(b)) !=
+                GetNearestPaletteIndex(palette.get(), Rgb(r, g, b)))
+                ++wrong;
+        };
+        if (c.entries.size() <= 20) {  // every colour on and around the borders
+            for (int r : values)
+                for (int g : values)
+                    for (int b : values) check(r, g, b);
+        } else {
+            for (int i = 0; i < 30000; ++i)
+                check(values[random() % values.size()], values[random() % values.size()],
+                      values[random() % values.size()]);
+        }
+        for (int i = 0; i < 20000; ++i) check(int(random() % 256), int(random() % 256), int(random() % 256));
+        EXPECT_EQ(wrong, 0);
+    }
+    TNearestColorIndex none(nullptr);
+    EXPECT_EQ(none.Nearest(1, 2, 3), CLR_INVALID);
+}
+
 TEST(Palettes, StockAndHalftonePalettes) {
     HPALETTE stock = GetStockObject(DEFAULT_PALETTE);
     ASSERT_EQ(GetPaletteEntries(stock, 0, 0, nullptr), 20u);
@@ -233,6 +292,39 @@ TEST(Bitmap, ScanLinesAndFormatConversion) {
     // Five bits per channel keep the top bits and repeat them below.
     EXPECT_EQ(bitmap->Pixel(2, 1), Rgb(99, 99, 0));
     EXPECT_EQ(bitmap->Pixel(0, 0), Rgb(0, 0, 0));
+}
+
+// Four bytes a pixel become three in place, a large picture in rounds on
+// the workers: every pixel must keep its colour and every row's padding be
+// zero, whatever the width (padded or not) and the number of rows.
+TEST(Bitmap, FourToThreeBytesInPlaceOverSizes) {
+    const auto colour = [](int x, int y) { return Rgb((x * 7 + y) % 256, (y * 13) % 256, (x ^ y) % 256); };
+    for (auto [width, height] : {std::pair{1, 1},
+                                 {1, 300},
+                                 {2, 5},
+                                 {3, 4000},
+                                 {5, 3},
+                                 {4, 50000},
+                                 {7, 2000},
+                                 {513, 300},
+                                 {4096, 40},
+                                 {1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        auto bitmap = testing_support::MakeBitmap(width, height, pfDevice, colour);
+        for (int y = 0; y < height; ++y)  // the unused byte must not reach the result
+            for (int x = 0; x < width; ++x) bitmap->ScanLine(y)[4 * x + 3] = 0xA5;
+        bitmap->SetPixelFormat(pf24bit);
+        ASSERT_EQ(bitmap->RowBytes(), (3 * width + 3) / 4 * 4);
+        int wrong = 0, padding = 0;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = bitmap->ScanLine(y);
+            for (int x = 0; x < width; ++x)
+                if (Rgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]) != colour(x, y)) ++wrong;
+            for (int i = 3 * width; i < bitmap->RowBytes(); ++i) padding += row[i] != 0;
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(padding, 0);
+    }
 }
 
 TEST(Bitmap, WideningAnIndexedFormatKeepsIndexes) {

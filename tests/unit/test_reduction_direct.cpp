@@ -7,10 +7,14 @@
 
 #include "gif/ColorReduction.h"
 #include "gif/DIB.h"
+#include "gif/Octree.h"
+#include "platform/Workers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 using namespace gif;
 
@@ -67,6 +71,31 @@ void ExpectSameColorTable(const platform::TBitmap& result, const platform::TBitm
                   std::tie(e.rgbBlue, e.rgbGreen, e.rgbRed, e.rgbReserved))
             << i;
     }
+}
+
+// The result must be the bitmap the DIB writer makes of the ditherer's rows
+// of the source as it was (copy): format, row size, table and rows (the
+// writer leaves its padding undefined).
+void ExpectTheDIBWritersBitmap(const platform::TBitmap& result, platform::TBitmap& copy, TColorLookup& lookup,
+                               TDitherMode dither, platform::HPALETTE palette) {
+    const int width = copy.Width(), height = copy.Height();
+    platform::TBitmap expected;
+    {
+        TDIBReader reader(copy, platform::pf24bit);
+        auto ditherer = MakeDitherer(dither, width, lookup);
+        TDIBWriter writer(expected, platform::pf8bit, width, height, palette);
+        for (int y = 0; y < height; ++y) {
+            ditherer->DitherRow(reader.RowAddress(y), writer.RowAddress(y));
+            ditherer->NextRow();
+        }
+        writer.Close();
+    }
+    ASSERT_EQ(result.PixelFormat(), expected.PixelFormat());
+    ASSERT_EQ(result.RowBytes(), expected.RowBytes());
+    ExpectSameColorTable(result, expected);
+    if (testing::Test::HasFatalFailure()) return;
+    for (int y = 0; y < height; ++y)
+        EXPECT_EQ(0, std::memcmp(result.ScanLine(y), expected.ScanLine(y), size_t(width))) << y;
 }
 
 class FixedPaletteRoad : public testing::TestWithParam<Road> {};
@@ -131,24 +160,8 @@ TEST_P(FixedPaletteRoad, DitheredRowsAreTheDIBWritersBitmap) {
         auto result = ReduceToPalette(*source, road.method, dither, 8, nullptr);
 
         auto copy = picture();
-        platform::TBitmap expected;
         const platform::PalettePtr palette = PaletteFor(road.method);
-        {
-            TDIBReader reader(*copy, platform::pf24bit);
-            auto lookup = LookupFor(road.method);
-            auto ditherer = MakeDitherer(dither, 37, *lookup);
-            TDIBWriter writer(expected, platform::pf8bit, 37, 9, palette.get());
-            for (int y = 0; y < 9; ++y) {
-                ditherer->DitherRow(reader.RowAddress(y), writer.RowAddress(y));
-                ditherer->NextRow();
-            }
-            writer.Close();
-        }
-        ASSERT_EQ(result->PixelFormat(), expected.PixelFormat());
-        ASSERT_EQ(result->RowBytes(), expected.RowBytes());
-        ExpectSameColorTable(*result, expected);
-        if (testing::Test::HasFatalFailure()) return;
-        for (int y = 0; y < 9; ++y) EXPECT_EQ(0, std::memcmp(result->ScanLine(y), expected.ScanLine(y), 37)) << y;
+        ExpectTheDIBWritersBitmap(*result, *copy, *LookupFor(road.method), dither, palette.get());
         EXPECT_EQ(source->PixelFormat(), platform::pf24bit);
     }
 }
@@ -161,5 +174,137 @@ const Road kRoads[] = {
 
 INSTANTIATE_TEST_SUITE_P(Methods, FixedPaletteRoad, testing::ValuesIn(kRoads),
                          [](const testing::TestParamInfo<Road>& info) { return std::string(info.param.name); });
+
+// ---- palettes fitted to the picture, or chosen, roads of every palette ----------
+
+// Smooth shading with noise from a fixed seed, like a photo: many colours,
+// many cells of the cube, runs of none.
+platform::ColorKey Shade(int x, int y) {
+    uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 2246822519u;
+    h ^= h >> 15;
+    const int noise = int(h % 23) - 11;
+    return testing_support::Rgb(std::clamp(60 + x % 180 + noise, 0, 255), std::clamp(200 - y % 150 - noise, 0, 255),
+                                std::clamp((x + y) % 256 + noise / 2, 0, 255));
+}
+
+std::unique_ptr<platform::TBitmap> ShadedPicture(int width, int height) {
+    return testing_support::MakeBitmap(width, height, platform::pfDevice, Shade);
+}
+
+// 300 entries: more than a colour table holds, so the nearest entry may lie
+// past what the result's table keeps.
+platform::PalettePtr CustomEntries() {
+    platform::TLogPalette log;
+    for (int i = 0; i < 300; ++i)
+        log.palPalEntry.push_back({uint8_t(i * 97 % 256), uint8_t(i * 41 % 256), uint8_t(i * 13 % 256), 0});
+    return platform::PalettePtr(platform::CreatePalette(log));
+}
+
+struct PaletteRoad {
+    const char* name;
+    TColorReduction method;
+    int32_t bits;
+};
+
+void PrintTo(const PaletteRoad& r, std::ostream* os) { *os << r.name; }
+
+// The palette the reduction searches, made on its own from a copy of the
+// source; the stock palette is shared and its handle deletes nothing.
+platform::PalettePtr PaletteOfRoad(const PaletteRoad& road, int width, int height) {
+    auto copy = ShadedPicture(width, height);
+    TDIBReader reader(*copy, platform::pf24bit);
+    switch (road.method) {
+        case Optimized: return BuildOptimizedPalette(reader, 1 << road.bits, 8);
+        case OptimizedWithSystemColors: return BuildOptimizedPaletteWithSystemColors(reader);
+        case SystemHalftone: return SystemHalftonePalette();
+        case SystemGray4: return SystemGray4Palette();
+        case SystemColors20: return platform::PalettePtr(platform::GetStockObject(platform::DEFAULT_PALETTE));
+        default: return CustomEntries();
+    }
+}
+
+const std::pair<int, int> kSizes[] = {{1, 1},     {2, 3},     {1, 517},   {17, 9},
+                                      {363, 361}, {364, 361}, {641, 480}, {1001, 257}};
+
+class PaletteRoads : public testing::TestWithParam<PaletteRoad> {
+protected:
+    std::unique_ptr<platform::TBitmap> Reduce(platform::TBitmap& source, TDitherMode dither = NoDither) {
+        return ReduceToPalette(source, GetParam().method, dither, GetParam().bits, custom_.get());
+    }
+    const platform::PalettePtr custom_ = CustomEntries();
+};
+
+// Without dithering, each pixel gets the entry the platform finds nearest,
+// whether the rows went in bands on the workers (from 128K pixels) or not.
+TEST_P(PaletteRoads, EveryPixelGetsTheNearestEntry) {
+    for (auto [width, height] : kSizes) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        auto source = ShadedPicture(width, height);
+        auto result = Reduce(*source);
+        const platform::PalettePtr palette = PaletteOfRoad(GetParam(), width, height);
+        ASSERT_EQ(result->Width(), width);
+        ASSERT_EQ(result->Height(), height);
+        // Every pixel of a small picture, a sample of a large one.
+        const int64_t step = int64_t(width) * height > 20000 ? 37 : 1;
+        int wrong = 0;
+        for (int64_t i = 0; i < int64_t(width) * height; i += step) {
+            const int x = int(i % width), y = int(i / width);
+            const uint32_t nearest = platform::GetNearestPaletteIndex(palette.get(), Shade(x, y));
+            if (result->ScanLine(y)[x] != uint8_t(nearest)) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0);
+        for (int y = 0; y < height; ++y)
+            for (int i = width; i < result->RowBytes(); ++i) EXPECT_EQ(result->ScanLine(y)[i], 0) << y;
+    }
+}
+
+// The workers held by another caller: every band on the calling thread,
+// row for row the bitmap the bands on the workers give.
+TEST_P(PaletteRoads, TheSameRowsWithTheWorkersBusy) {
+    for (auto [width, height] : kSizes) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        auto source = ShadedPicture(width, height);
+        auto banded = Reduce(*source);
+        std::unique_ptr<platform::TBitmap> alone;
+        const bool held = platform::TWorkers::Shared().TryRun(1, [&](int) {
+            auto copy = ShadedPicture(width, height);
+            alone = Reduce(*copy);
+        });
+        ASSERT_TRUE(held);
+        ASSERT_EQ(alone->RowBytes(), banded->RowBytes());
+        ExpectSameColorTable(*alone, *banded);
+        for (int y = 0; y < height; ++y)
+            EXPECT_EQ(0, std::memcmp(alone->ScanLine(y), banded->ScanLine(y), size_t(banded->RowBytes()))) << y;
+    }
+}
+
+// Rows straight into the result, dithered or not: the bitmap the DIB writer
+// makes of the same ditherer's rows, table and row size included.
+TEST_P(PaletteRoads, TheResultIsTheDIBWritersBitmap) {
+    for (TDitherMode dither : {NoDither, DitherFloydSteinberg}) {
+        SCOPED_TRACE(int(dither));
+        auto source = ShadedPicture(37, 9);
+        auto result = Reduce(*source, dither);
+
+        const platform::PalettePtr palette = PaletteOfRoad(GetParam(), 37, 9);
+        auto copy = ShadedPicture(37, 9);
+        TSlowColorLookup lookup(palette.get());
+        ExpectTheDIBWritersBitmap(*result, *copy, lookup, dither, palette.get());
+        EXPECT_EQ(source->PixelFormat(), platform::pf24bit);
+    }
+}
+
+const PaletteRoad kPaletteRoads[] = {
+    {"Optimized", Optimized, 8},
+    {"Optimized3Bits", Optimized, 3},
+    {"OptimizedWithSystemColors", OptimizedWithSystemColors, 8},
+    {"Halftone", SystemHalftone, 8},
+    {"Gray4", SystemGray4, 8},
+    {"SystemColors20", SystemColors20, 8},
+    {"Custom300", CustomPalette, 8},
+};
+
+INSTANTIATE_TEST_SUITE_P(Methods, PaletteRoads, testing::ValuesIn(kPaletteRoads),
+                         [](const testing::TestParamInfo<PaletteRoad>& info) { return std::string(info.param.name); });
 
 }  // namespace
