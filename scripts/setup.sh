@@ -6,9 +6,9 @@ set -euo pipefail
 PAGELUX_PACKAGES=(
   build-essential cmake pkg-config
   libzip-dev libhyphen-dev hyphen-ru hyphen-en-us unzip
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libgl-dev
   libgif-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core fonts-urw-base35
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   openbox tint2 xdotool x11-utils
   desktop-file-utils appstream man-db dpkg-dev fakeroot

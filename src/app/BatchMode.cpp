@@ -112,6 +112,19 @@ Error ParseFontSize(const QString& value, BatchOptions& options) {
     return {};
 }
 
+Error ParseReflow(const QString& value, BatchOptions& options) {
+    const QString v = value.trimmed().toLower();
+    if (v == u"auto")
+        options.reflow = Reflow::Auto;
+    else if (v == u"on")
+        options.reflow = Reflow::On;
+    else if (v == u"off")
+        options.reflow = Reflow::Off;
+    else
+        return Wrong(Id::InvalidReflow, {value.toStdString()});
+    return {};
+}
+
 }  // namespace
 
 // The help's list follows this order, and the usage line too.
@@ -195,6 +208,16 @@ const std::vector<BatchOption>& BatchOptionTable() {
          {},
          {"also SERIES.cbz, a comic-book archive of the pages", "также SERIES.cbz, архив страниц для читалок комиксов"},
          [](const QString&, BatchOptions& options) { return options.request.WriteBook = true, Error{}; }},
+        {"--reflow",
+         {"WHEN", "КОГДА"},
+         {"auto|on|off", "auto|on|off"},
+         {"join the hand-wrapped lines of a plain text into\n"
+          "paragraphs: auto (where it looks wrapped, the default),\n"
+          "on (every paragraph of prose), off (keep every line)",
+          "соединять строки простого текста, разбитые вручную, в\n"
+          "абзацы: auto (где текст выглядит разбитым, по умолчанию),\n"
+          "on (каждый абзац прозы), off (сохранять каждую строку)"},
+         ParseReflow},
     };
     return table;
 }
@@ -349,7 +372,12 @@ int RunBatch(const BatchOptions& options) {
         look.Options = request.Options;
         auto document = std::make_unique<SealedDocument>();  // whatever a book names, Qt fetches nothing
         document->setDefaultFont(look.DefaultFont);
-        if (const std::optional<QColor> background = LoadDocument(*document, options.file, options.encoding))
+        // The book is read for the page it becomes: its @media rules, its margins' cap.
+        LoadOptions load;
+        load.encoding = options.encoding;
+        load.page = QSize(request.PageWidth, request.PageHeight);
+        load.reflow = options.reflow;
+        if (const std::optional<QColor> background = LoadDocument(*document, options.file, load))
             look.Background = *background;
         PageEngine engine(std::move(document), look, QSize(request.PageWidth, request.PageHeight));
         PageConversion conversion(engine, request);

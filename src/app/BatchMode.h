@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CommandLineError.h"
+#include "documents/TextReflow.h"
 #include "pages/ConversionRequest.h"
 
 #include <QStringList>
@@ -16,9 +17,10 @@ namespace app {
 
 struct BatchOptions {
     QString file;
-    QString encoding;  // empty: told from the text
-    QString series;    // null: the file's base name
-    QString folder;    // empty: the current folder
+    QString encoding;              // empty: told from the text
+    Reflow reflow = Reflow::Auto;  // a plain text's hard-wrapped lines (TextReflow.h)
+    QString series;                // null: the file's base name
+    QString folder;                // empty: the current folder
     // Size, pause, page options and book; its series and folder come from
     // the two above when the conversion starts.
     ConversionRequest request;

@@ -72,7 +72,7 @@ inline QString Write(const QTemporaryDir& dir, const QString& name, const QByteA
 inline constexpr const char* kFb2Text =
     "Иван Петров, Второй\nКнига проб\nЭпиграф книги.\nМудрец\nГлава 1\nНачало\n"
     "Первый курсив и жирный абзац.\n\nВторой абзац1.\n\uFFFC\nСтих\nСтрока раз,\nстрока два.\nПоэт\n"
-    "Часть 1.1\nВложенный текст.\nГлава 2\nПодзаголовок\nЗелёная \uFFFC картинка и пропущенная гифка.\n"
+    "Часть 1.1\nВложенный текст.\nГлава 2\nПодзаголовок\nЗелёная \uFFFC картинка и пропущенная \uFFFC гифка.\n"
     "Цитата.\n1\nСноска.";
 
 }  // namespace test_documents

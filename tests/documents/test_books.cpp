@@ -216,8 +216,8 @@ private slots:
         QVERIFY(FormatAt(d, QString::fromUtf8("Эпиграф")).fontItalic());
         QVERIFY(BlockOf(d, QString::fromUtf8("Эпиграф")).blockFormat().leftMargin() > 0);
         QVERIFY(BlockOf(d, QString::fromUtf8("Строка раз")).blockFormat().leftMargin() > 0);
-        // The PNG and the JPEG, not the GIF.
-        QCOMPARE(NaturalSizes(d), QList<QSizeF>({QSizeF(30, 20), QSizeF(16, 16)}));
+        // The PNG, the JPEG and the GIF.
+        QCOMPARE(NaturalSizes(d), QList<QSizeF>({QSizeF(30, 20), QSizeF(16, 16), QSizeF(8, 8)}));
     }
 
     // ---- EPUB ---------------------------------------------------------------------
@@ -228,8 +228,9 @@ private slots:
         QCOMPARE(d.toPlainText(), QString("Chapter One\nFirst emphasis and strong words.\nGreen note.\n\uFFFC\n"
                                           "Chapter Two\nSecond chapter text.\nAfter a break.\uFFFC"));
         // Chapter One's break (from its linked stylesheet) would only make an empty first page;
-        // chapter two links no stylesheet, so chapter one's rules do not reach it.
-        QCOMPARE(PageStarts(d), QStringList({"After a break.\uFFFC"}));
+        // chapter two, a spine document of its own, starts a page; it links no stylesheet, so
+        // chapter one's rules do not reach it.
+        QCOMPARE(PageStarts(d), QStringList({"Chapter Two", "After a break.\uFFFC"}));
         QVERIFY(FormatAt(d, "emphasis").fontItalic());
         QCOMPARE(FormatAt(d, "strong").fontWeight(), int(QFont::Bold));
         QCOMPARE(FormatAt(d, "Chapter Two").fontWeight(), int(QFont::Bold));

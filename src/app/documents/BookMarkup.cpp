@@ -1,12 +1,16 @@
 #include "BookMarkup.h"
 
+#include "BookFonts.h"
 #include "Cascade.h"
 #include "DocumentWarnings.h"
 #include "EditorHtml.h"
 #include "MarkupTree.h"
 #include "TextDecoding.h"
 
+#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 namespace app {
 
@@ -37,6 +41,7 @@ public:
             Add(sheets_.Linked(name, loader_), name, depth + 1);
         }
         order_.push_back(sheet);
+        bases_.push_back(base);
     }
 
     void AddLinked(const QString& base, const QString& href) {
@@ -47,6 +52,7 @@ public:
     }
 
     std::vector<const css::StyleSheet*> order_;
+    std::vector<QString> bases_;                         // each sheet's own name, for its references
     std::vector<std::unique_ptr<css::StyleSheet>> own_;  // the document's <style> elements
 
 private:
@@ -66,11 +72,71 @@ const css::StyleSheet* StyleSheets::Linked(const QString& name, ResourceLoader& 
     return (sheets_[name] = std::move(sheet)).get();
 }
 
+void StyleSheets::AddFonts(const css::StyleSheet& sheet, const QString& base, ResourceLoader& loader) {
+    if (sheet.fontFaces.empty() || withFonts_.contains(&sheet)) return;
+    withFonts_.insert(&sheet);
+    for (const css::FontFace& face : sheet.fontFaces) {
+        QString family, source;
+        for (const css::Declaration& d : face.declarations) {
+            if (d.property == u"font-family") family = d.value.trimmed();
+            if (d.property == u"src") source = d.value;
+        }
+        if (family.size() >= 2 && (family.front() == '"' || family.front() == '\'') && family.back() == family.front())
+            family = family.mid(1, family.size() - 2).trimmed();
+        if (family.isEmpty()) continue;
+        // The first source the book holds that Qt can use; local() names
+        // are the reader's own fonts, not the book's.
+        for (const QString& url : css::UrlsOf(source)) {
+            const QString name = loader.Resolve(base, url);
+            const std::optional<QByteArray> bytes = name.isEmpty() ? std::nullopt : loader.Read(name);
+            const QString registered = bytes ? RegisteredFontFamily(*bytes) : QString();
+            if (registered.isEmpty()) continue;
+            fonts_.insert(family.toLower(), registered);
+            break;
+        }
+    }
+}
+
+namespace {
+
+bool AvoidsBreak(const std::vector<css::Declaration>& declarations) {
+    for (const css::Declaration& d : declarations)
+        if ((d.property == u"break-before" || d.property == u"page-break-before") &&
+            d.value.trimmed().startsWith(QLatin1String("avoid"), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// "width=1200, height=1600" (commas or semicolons between).
+QSize ViewportOf(const MarkupTree& tree) {
+    for (const MarkupNode& node : tree.nodes) {
+        if (node.tag != u"meta" || node.Attribute(u"name").trimmed().toLower() != u"viewport") continue;
+        int width = 0, height = 0;
+        for (const QString& part : node.Attribute(u"content").split(QRegularExpression(QStringLiteral("[,;]")))) {
+            const QString key = part.section('=', 0, 0).trimmed().toLower();
+            const int value = qRound(part.section('=', 1).trimmed().toDouble());
+            if (key == u"width") width = value;
+            if (key == u"height") height = value;
+        }
+        if (width > 0 && height > 0) return QSize(std::min(width, 10000), std::min(height, 10000));
+    }
+    return QSize();
+}
+
+}  // namespace
+
 QString EditorHtmlOf(const MarkupSource& source, ResourceLoader& loader, PictureSet& pictures, StyleSheets& sheets,
-                     const QString& wrapper) {
+                     const QString& wrapper, const EditorHtmlOptions& options) {
+    return ReadBookPart(source, loader, pictures, sheets, wrapper, options).html;
+}
+
+BookPart ReadBookPart(const MarkupSource& source, ResourceLoader& loader, PictureSet& pictures, StyleSheets& sheets,
+                      const QString& wrapper, EditorHtmlOptions options) {
     const MarkupTree tree = ParseMarkup(source.text, source.xml);
     if (tree.flattened) Warn(Warning::StructureFlattened, source.shownName);
-    const css::MediaContext medium;
+    css::MediaContext medium;
+    medium.width = options.context.pageWidth;
+    medium.height = options.context.pageHeight;
     SheetGatherer gatherer(loader, sheets, medium);
     for (int i = 0; i < int(tree.nodes.size()); ++i) {
         const MarkupNode& node = tree[i];
@@ -85,16 +151,33 @@ QString EditorHtmlOf(const MarkupSource& source, ResourceLoader& loader, Picture
             gatherer.AddLinked(source.name, node.Attribute(u"href"));
         }
     }
+    for (size_t i = 0; i < gatherer.order_.size(); ++i)
+        sheets.AddFonts(*gatherer.order_[i], gatherer.bases_[i], loader);
+    options.context.fonts = &sheets.Fonts();
     const Cascade cascade(tree, gatherer.order_, medium);
+    BookPart part;
     const PictureNamer namer = [&](const QString& reference) {
         const QString key = loader.Resolve(source.name, reference);
-        return key.isEmpty() ? QString() : pictures.Add(key, loader.Read(key));
+        const QString name = key.isEmpty() ? QString() : pictures.Add(key, loader.Read(key));
+        if (!name.isEmpty()) part.pictures << key;
+        return name;
     };
     const int body = tree.Find(u"body");
-    QString out;
-    out.reserve(source.text.size());
-    WriteEditorHtml(tree, cascade, body < 0 ? 0 : body, wrapper, namer, out);
-    return out;
+    const int top = body < 0 ? 0 : body;
+    // A break to avoid before the document: on its root, body or first block.
+    for (int n = top; n >= 0 && !part.avoidBreakBefore;) {
+        part.avoidBreakBefore = AvoidsBreak(cascade.StyleOf(n));
+        int next = tree[n].firstChild;
+        while (next >= 0 && tree[next].IsText()) next = tree[next].next;
+        n = next;
+    }
+    if (const int html = tree.Find(u"html"); html >= 0 && AvoidsBreak(cascade.StyleOf(html)))
+        part.avoidBreakBefore = true;
+    part.viewport = ViewportOf(tree);
+    part.hasText = !tree.TextOf(top).trimmed().isEmpty();
+    part.html.reserve(source.text.size());
+    WriteEditorHtml(tree, cascade, top, wrapper, namer, part.html, options);
+    return part;
 }
 
 }  // namespace app

@@ -6,10 +6,15 @@
 #pragma once
 
 #include "DocumentImages.h"
+#include "EditorHtml.h"
 #include "ResourceLoader.h"
 #include "StyleSheet.h"
 
+#include <QHash>
+#include <QSet>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <map>
@@ -28,8 +33,17 @@ public:
     // The sheet of that name in the book, or null when there is none.
     const css::StyleSheet* Linked(const QString& name, ResourceLoader& loader);
 
+    // The fonts the sheet's @font-face rules name (from `base`, the sheet's
+    // own name), read and registered once per book; then known by the
+    // family the rule gives (Fonts()).
+    void AddFonts(const css::StyleSheet& sheet, const QString& base, ResourceLoader& loader);
+    // A @font-face family (lower case) to the family the font database has.
+    const QHash<QString, QString>& Fonts() const { return fonts_; }
+
 private:
     std::map<QString, std::unique_ptr<css::StyleSheet>> sheets_;
+    QSet<const css::StyleSheet*> withFonts_;
+    QHash<QString, QString> fonts_;
 };
 
 struct MarkupSource {
@@ -39,9 +53,23 @@ struct MarkupSource {
     QString shownName;  // for warnings
 };
 
+// One document of a book as the editor's HTML, and what a reader decides
+// about it.
+struct BookPart {
+    QString html;
+    bool avoidBreakBefore = false;  // break-before or page-break-before: avoid at its start
+    QSize viewport;                 // a fixed-layout page's <meta name="viewport">, when it gives one
+    bool hasText = false;           // anything but white space
+    QStringList pictures;           // the keys of the pictures it shows, in order
+};
+
 // The document's body as editor HTML: inside `wrapper` ("div", "body")
-// carrying the body's own style.
+// carrying the body's own style. `options.context` gives the page its
+// @media rules are tested against (MediaContext) and its style resolved
+// for; the book's fonts are added to it.
+BookPart ReadBookPart(const MarkupSource& source, ResourceLoader& loader, PictureSet& pictures, StyleSheets& sheets,
+                      const QString& wrapper, EditorHtmlOptions options = {});
 QString EditorHtmlOf(const MarkupSource& source, ResourceLoader& loader, PictureSet& pictures, StyleSheets& sheets,
-                     const QString& wrapper);
+                     const QString& wrapper, const EditorHtmlOptions& options = {});
 
 }  // namespace app

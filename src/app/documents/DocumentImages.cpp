@@ -1,14 +1,19 @@
 #include "DocumentImages.h"
 
+#include "DocumentLanguages.h"
 #include "DocumentWarnings.h"
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSvgRenderer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -61,22 +66,107 @@ QSizeF AskedSize(const QTextImageFormat& format, QSize pixels) {
 
 }  // namespace
 
-std::optional<QImage> DecodePicture(const QByteArray& bytes, const QString& name, QSize* declared) {
-    auto refuse = [&](Warning warning) -> std::optional<QImage> {
-        if (!name.isEmpty()) Warn(warning, name);
-        return std::nullopt;
-    };
-    const bool png = bytes.startsWith("\x89PNG\r\n\x1A\n");
-    const bool jpeg = bytes.startsWith("\xFF\xD8\xFF");
-    if (!png && !jpeg) return refuse(Warning::PictureNotShown);
+namespace {
+
+// The picture's form by its first bytes: PNG, JPEG, GIF, WebP (where Qt
+// has a reader for it) or SVG; empty for anything else.
+QByteArray PictureFormat(const QByteArray& bytes) {
+    if (bytes.startsWith("\x89PNG\r\n\x1A\n")) return "png";
+    if (bytes.startsWith("\xFF\xD8\xFF")) return "jpeg";
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) return "gif";
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return QImageReader::supportedImageFormats().contains("webp") ? "webp" : QByteArray();
+    if (LooksLikeSvg(bytes)) return "svg";
+    return QByteArray();
+}
+
+void LimitAllocations() {
     static const bool limited = [] {
         QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
         return true;
     }();
     Q_UNUSED(limited);
+}
+
+// An SVG drawing at its own size, enlarged to kSvgPixels on its longer side
+// (pages are often larger than a drawing's declared size), at most
+// kMaxDecodedPicturePixels.
+constexpr int kSvgPixels = 1600;
+
+std::optional<QImage> RenderSvg(const QByteArray& bytes, QSize* declared) {
+    QSvgRenderer renderer(bytes);
+    if (!renderer.isValid()) return std::nullopt;
+    QSizeF size = renderer.defaultSize();
+    if (size.isEmpty()) size = renderer.viewBoxF().size();
+    if (size.isEmpty()) size = QSizeF(300, 150);  // what a browser gives a drawing of no size
+    if (declared) *declared = size.toSize().expandedTo(QSize(1, 1));
+    qreal scale = std::max<qreal>(1, kSvgPixels / std::max(size.width(), size.height()));
+    scale = std::min(scale, std::sqrt(double(kMaxDecodedPicturePixels) / (size.width() * size.height())));
+    const QSize pixels = (size * scale).toSize().expandedTo(QSize(1, 1));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return std::nullopt;
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    return image;
+}
+
+}  // namespace
+
+bool LooksLikeSvg(const QByteArray& bytes) {
+    const QByteArray head = bytes.left(4096);
+    const qsizetype svg = head.indexOf("<svg");
+    if (svg < 0) return false;
+    // Only markup before it: an XML declaration, comments, a doctype.
+    const QByteArray before = head.left(svg).trimmed();
+    return before.isEmpty() || before.startsWith("<?xml") || before.startsWith("<!") ||
+           before.startsWith("\xEF\xBB\xBF");
+}
+
+QByteArray SvgWithinBook(const QByteArray& svg, const std::function<std::optional<QByteArray>(const QString&)>& read) {
+    // Qt's SVG reader loads an <image> by its file name: every reference
+    // but a fragment of the drawing itself becomes a data: URL of the
+    // book's own picture, or nothing.
+    static const QRegularExpression reference(QStringLiteral(R"(((?:xlink:)?href)\s*=\s*(["'])(.*?)\2)"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+    const QString text = QString::fromUtf8(svg);
+    QString out;
+    qsizetype copied = 0;
+    for (auto it = reference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString target = m.captured(3).trimmed();
+        if (target.startsWith('#') || target.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) continue;
+        out += QStringView(text).mid(copied, m.capturedStart(0) - copied);
+        QString replacement = QStringLiteral("#");
+        if (const std::optional<QByteArray> bytes = read ? read(target) : std::nullopt) {
+            const QByteArray form = PictureFormat(*bytes);
+            if (!form.isEmpty() && form != "svg")
+                replacement =
+                    "data:image/" + QString::fromLatin1(form) + ";base64," + QString::fromLatin1(bytes->toBase64());
+        }
+        out += m.captured(1) + "=\"" + replacement + '"';
+        copied = m.capturedEnd(0);
+    }
+    if (copied == 0) return svg;
+    out += QStringView(text).mid(copied);
+    return out.toUtf8();
+}
+
+std::optional<QImage> DecodePicture(const QByteArray& bytes, const QString& name, QSize* declared) {
+    auto refuse = [&](Warning warning) -> std::optional<QImage> {
+        if (!name.isEmpty()) Warn(warning, name);
+        return std::nullopt;
+    };
+    const QByteArray form = PictureFormat(bytes);
+    if (form.isEmpty()) return refuse(Warning::PictureNotShown);
+    LimitAllocations();
+    if (form == "svg") {
+        std::optional<QImage> image = RenderSvg(SvgWithinBook(bytes, {}), declared);
+        return image ? image : refuse(Warning::PictureNotShown);
+    }
     QBuffer buffer;
     buffer.setData(bytes);
-    QImageReader reader(&buffer, png ? "png" : "jpeg");
+    QImageReader reader(&buffer, form);
     // The header's size, before any pixel is allocated.
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) return refuse(Warning::PictureNotShown);
@@ -108,15 +198,41 @@ QString PictureSet::Add(const QString& key, const std::optional<QByteArray>& byt
     QString resource;
     if (bytes) {
         QSize declared;
-        if (const std::optional<QImage> image = DecodePicture(*bytes, key.left(200), &declared)) {
-            static int serial = 0;
-            resource = QStringLiteral("pagelux-picture:%1").arg(++serial);
-            images_.insert(resource, *image);
-            declared_.insert(resource, declared);
-            order_.push_back(resource);
-        }
+        // An SVG drawing may show the book's own pictures, and nothing else.
+        const QByteArray own = reader_ && LooksLikeSvg(*bytes)
+                                   ? SvgWithinBook(*bytes, [&](const QString& target) { return reader_(key, target); })
+                                   : *bytes;
+        if (const std::optional<QImage> image = DecodePicture(own, key.left(200), &declared))
+            resource = Keep(*image, declared, false);
     }
     byKey_.insert(key, resource);
+    return resource;
+}
+
+QString PictureSet::AddPage(const QString& key, const std::optional<QByteArray>& bytes) {
+    const QString page = QStringLiteral("page:") + key;
+    if (const auto it = byKey_.constFind(page); it != byKey_.constEnd()) return *it;
+    const QString inline_ = Add(key, bytes);
+    const QString resource =
+        inline_.isEmpty() ? QString() : Keep(images_.value(inline_), declared_.value(inline_), true);
+    byKey_.insert(page, resource);
+    return resource;
+}
+
+QString PictureSet::AddImage(const QString& key, const QImage& image, QSize declared, bool page) {
+    if (const auto it = byKey_.constFind(key); it != byKey_.constEnd()) return *it;
+    const QString resource = image.isNull() ? QString() : Keep(image, declared, page);
+    byKey_.insert(key, resource);
+    return resource;
+}
+
+QString PictureSet::Keep(const QImage& image, QSize declared, bool page) {
+    static int serial = 0;
+    const QString resource = QStringLiteral("pagelux-picture:%1").arg(++serial);
+    images_.insert(resource, image);
+    declared_.insert(resource, declared);
+    if (page) pages_.insert(resource);
+    order_.push_back(resource);
     return resource;
 }
 
@@ -164,9 +280,12 @@ void SetEditorHtml(QTextDocument& document, const QString& html, const PictureSe
             cursor.removeSelectedText();
             continue;
         }
-        SetFormatAt(document, it->position,
-                    WithNaturalSize(it->format, AskedSize(it->format, pictures.DeclaredSize(it->format.name()))));
+        QTextImageFormat format =
+            WithNaturalSize(it->format, AskedSize(it->format, pictures.DeclaredSize(it->format.name())));
+        if (pictures.FullPage(it->format.name())) format.setProperty(marks::kFullPage, true);
+        SetFormatAt(document, it->position, format);
     }
+    MarkLanguages(document);
 }
 
 void FitImagesToWidth(QTextDocument& document, qreal width) {

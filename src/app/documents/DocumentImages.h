@@ -1,17 +1,19 @@
-// Pictures in a document: only PNG and JPEG are shown, decoded by their
-// declared size first; each keeps the size its book asks for (its natural
+// Pictures in a document: PNG, JPEG, GIF, WebP (where Qt reads it) and SVG
+// are shown, decoded by their declared size first; each keeps the size its book asks for (its natural
 // size), and can be narrowed to a page.
 #pragma once
 
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QTextFormat>
 
 #include "shared/DocumentMarks.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -37,12 +39,22 @@ inline constexpr qint64 kMaxDeclaredPicturePixels = 1LL << 30;
 // scaled JPEG decode passes through on its way down to the cap.
 inline constexpr int kPictureAllocationLimitMb = 256;
 
-// A PNG or JPEG picture (told by its signature); nothing for anything else
-// or for a picture that does not decode. With a name, a picture left out
+// A PNG, JPEG, GIF, WebP or SVG picture (told by its first bytes); nothing
+// for anything else or for a picture that does not decode. An SVG drawing
+// is drawn at its own size or larger (a page is often larger than what a
+// drawing declares), naming nothing outside itself (SvgWithinBook). With a name, a picture left out
 // gets a warning naming it. The size its header declares goes to
 // `declared` (the image itself may be smaller).
 std::optional<QImage> DecodePicture(const QByteArray& bytes, const QString& name = QString(),
                                     QSize* declared = nullptr);
+
+// True when the bytes are an SVG drawing.
+bool LooksLikeSvg(const QByteArray& bytes);
+
+// The drawing with every reference it makes (an <image>'s href) but those
+// to its own parts replaced by a data: URL of the picture `read` gives for
+// it, or by nothing: Qt's SVG reader would load a file by its name.
+QByteArray SvgWithinBook(const QByteArray& svg, const std::function<std::optional<QByteArray>(const QString&)>& read);
 
 // Adds the picture as a document resource and inserts it at the cursor with
 // the given size (its pixel size when empty).
@@ -56,6 +68,18 @@ public:
     // a binary's id, a file in the folder), made from its bytes; empty when
     // there are none or they are no picture that can be shown.
     QString Add(const QString& key, const std::optional<QByteArray>& bytes);
+    // The same picture as a page of its own (marks::kFullPage): a cover, a
+    // picture of the spine. A name of its own, the pixels shared.
+    QString AddPage(const QString& key, const std::optional<QByteArray>& bytes);
+    // A picture the reader drew itself (a fixed-layout page).
+    QString AddImage(const QString& key, const QImage& image, QSize declared, bool page);
+    bool FullPage(const QString& resource) const { return pages_.contains(resource); }
+    // Where an SVG drawing's references go: (the drawing's key, the
+    // reference) to the bytes of the book's picture. Without it a drawing
+    // shows nothing it names.
+    void SetReferenceReader(std::function<std::optional<QByteArray>(const QString& key, const QString& reference)> r) {
+        reader_ = std::move(r);
+    }
     std::optional<QImage> Image(const QString& resource) const;
     // The size its header declares.
     QSize DeclaredSize(const QString& resource) const { return declared_.value(resource); }
@@ -66,11 +90,15 @@ private:
     QHash<QString, QImage> images_;
     QHash<QString, QSize> declared_;
     std::vector<QString> order_;
+    QSet<QString> pages_;
+    std::function<std::optional<QByteArray>(const QString&, const QString&)> reader_;
+    QString Keep(const QImage& image, QSize declared, bool page);
 };
 
 // Replaces the document's content with the HTML, its pictures resources of
 // the document before the HTML is read; every image is given its natural
-// size, and any image the set does not hold is taken out, so nothing is
+// size (and the full-page mark of a page picture), every block the language
+// EditorHtml gave it (DocumentLanguages.h), and any image the set does not hold is taken out, so nothing is
 // ever fetched from elsewhere later. HTML longer than pieceChars is read in
 // the pieces its cut marks (EditorHtml.h) make: Qt's reader holds about
 // 1 KB per element until it is done.

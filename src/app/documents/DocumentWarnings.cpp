@@ -25,6 +25,7 @@ platform::TMessage WarningMessage(Warning warning, const QString& subject) {
             case Warning::ResourceUnreadable: return Id::ResourceUnreadable;
             case Warning::PictureNotShown: return Id::PictureNotShown;
             case Warning::PictureTooLarge: return Id::PictureTooLarge;
+            case Warning::SpineItemNotShown: return Id::SpineItemNotShown;
             case Warning::StructureFlattened: break;
         }
         return subject.isEmpty() ? Id::DocumentFlattened : Id::StructureFlattened;

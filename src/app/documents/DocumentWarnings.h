@@ -20,9 +20,10 @@ enum class Warning {
     ResourceTooLarge,       // above kMaxResourceBytes
     BookResourcesTooLarge,  // the book's resources together above kMaxBookResourceBytes
     ResourceUnreadable,     // the file system refused it
-    PictureNotShown,        // not a PNG or JPEG, or damaged
+    PictureNotShown,        // not a PNG, JPEG, GIF, WebP or SVG picture, or damaged
     PictureTooLarge,        // more pixels than kMaxDeclaredPicturePixels, in a form that cannot be decoded smaller
     StructureFlattened,     // nested deeper than the caps: the rest is laid out as plain paragraphs
+    SpineItemNotShown,      // an EPUB spine item of a kind no member of its fallback chain can show
 };
 
 // The warning as a message of the program's table: "warning: ..." with the

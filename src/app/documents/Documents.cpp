@@ -23,21 +23,25 @@ namespace app {
 namespace {
 
 std::optional<QColor> Read(QTextDocument& document, FileKind kind, const QString& fileName, const QByteArray& bytes,
-                           const QString& encoding) {
+                           const LoadOptions& options) {
     const QString folder = QFileInfo(fileName).absolutePath();
+    const QString& encoding = options.encoding;
+    StyleContext context;
+    context.pageWidth = options.page.width();
+    context.pageHeight = options.page.height();
     switch (kind) {
         case FileKind::Rtf: return ReadRtf(bytes, document);
         case FileKind::Fb2: ReadFb2(bytes, document); break;
         case FileKind::Fb2Zip: ReadFb2Zip(bytes, document); break;
-        case FileKind::Epub: ReadEpub(bytes, document); break;
-        case FileKind::Html: ReadHtml(bytes, document, folder, encoding); break;
-        case FileKind::Markdown: ReadMarkdown(bytes, document, folder, encoding); break;
+        case FileKind::Epub: ReadEpub(bytes, document, context); break;
+        case FileKind::Html: ReadHtml(bytes, document, folder, encoding, {}, context); break;
+        case FileKind::Markdown: ReadMarkdown(bytes, document, folder, encoding, {}, context); break;
         case FileKind::PlainText: {
             CheckReadable(bytes, fileName);
             QString text = encoding.isEmpty() ? DecodePlainText(bytes) : DecodeWithEncoding(bytes, encoding);
             text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             text.replace(QChar('\r'), QChar('\n'));
-            document.setPlainText(text);
+            document.setPlainText(Reflowed(text, options.reflow));
             break;
         }
     }
@@ -47,11 +51,18 @@ std::optional<QColor> Read(QTextDocument& document, FileKind kind, const QString
 }  // namespace
 
 std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileName, const QString& encoding) {
+    LoadOptions options;
+    options.encoding = encoding;
+    return LoadDocument(document, fileName, options);
+}
+
+std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileName, const LoadOptions& options) {
+    const QString& encoding = options.encoding;
     if (!encoding.isEmpty()) CheckEncodingName(encoding);
     const QByteArray bytes = ReadFileBytes(fileName);
     try {
         const FileKind kind = DetectFileKind(fileName, bytes);
-        const std::optional<QColor> background = Read(document, kind, fileName, bytes, encoding);
+        const std::optional<QColor> background = Read(document, kind, fileName, bytes, options);
         // The editor's own kinds keep the editor's pages; the others are laid
         // out as a reader of books would.
         marks::SetBook(document, kind != FileKind::PlainText && kind != FileKind::Rtf);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "FileIO.h"
+#include "TextReflow.h"
 
 #include <QColor>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -24,6 +26,19 @@ namespace app {
 // to. Returns the background colour an RTF file gives.
 std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileName,
                                    const QString& encoding = QString());
+
+// How a file is read for what it will become.
+struct LoadOptions {
+    QString encoding;  // as above; empty: told from the bytes
+    // The page the document will be converted at, for a book's @media rules
+    // and its margins' cap (ComputedStyle.h); empty when not known yet
+    // (then the rules on the page's size do not match).
+    QSize page;
+    // Plain text: join hard-wrapped lines into paragraphs (TextReflow.h).
+    // Off keeps every line break as the file has it.
+    Reflow reflow = Reflow::Auto;
+};
+std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileName, const LoadOptions& options);
 
 // Writes through a temporary file renamed over the target, so a failed save
 // leaves an existing file as it was. Raises as WriteFileAtomically does.

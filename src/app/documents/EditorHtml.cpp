@@ -1,7 +1,8 @@
 #include "EditorHtml.h"
 
-#include <QFontDatabase>
-#include <QGuiApplication>
+#include "ComputedStyle.h"
+#include "DocumentLanguages.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -150,29 +151,6 @@ QString BackgroundColour(const QString& value) {
     return QString();
 }
 
-// The first family of a font-family list that can be drawn here, as a
-// browser takes it (an installed face, or a generic family fontconfig
-// resolves); Qt itself would try the first alone and fall back to its
-// default. The list as it is when none can.
-QString FirstFamily(const QString& list) {
-    if (!QGuiApplication::instance()) return list;  // no font database without one
-    static QHash<QString, bool> installed;
-    for (QString family : list.split(',')) {
-        family = family.trimmed();
-        if (family.size() >= 2 && (family.front() == '"' || family.front() == '\'') && family.back() == family.front())
-            family = family.mid(1, family.size() - 2);
-        if (family.isEmpty()) continue;
-        const QString lower = family.toLower();
-        if (lower == u"serif" || lower == u"sans-serif" || lower == u"monospace" || lower == u"cursive" ||
-            lower == u"fantasy")
-            return lower;
-        auto it = installed.find(family);
-        if (it == installed.end()) it = installed.insert(family, QFontDatabase::hasFamily(family));
-        if (*it) return '\'' + family + '\'';
-    }
-    return list;
-}
-
 }  // namespace
 
 QString EditorStyle(const std::vector<css::Declaration>& declarations, bool box) {
@@ -198,7 +176,7 @@ QString EditorStyle(const std::vector<css::Declaration>& declarations, bool box)
             if (value.isEmpty()) continue;
         }
         if (value.contains('\\')) continue;  // an escape the editor's CSS reader may read otherwise
-        if (property == u"font-family") value = FirstFamily(value);
+        if (property == u"font-family") value = DrawnFamily(value, nullptr);
         // Qt's own indent levels (its HTML, a Markdown page's) within the nesting caps.
         if (property == u"-qt-block-indent" || property == u"-qt-list-indent") {
             const int cap = property == u"-qt-list-indent" ? kMaxListDepth : kMaxBlockDepth;
@@ -216,16 +194,28 @@ namespace {
 
 class Writer {
 public:
-    Writer(const MarkupTree& tree, const Cascade& cascade, const PictureNamer& pictures, QString& out)
-        : tree_(tree), cascade_(cascade), pictures_(pictures), out_(out) {}
+    Writer(const MarkupTree& tree, const Cascade& cascade, const PictureNamer& pictures,
+           const EditorHtmlOptions& options, QString& out)
+        : tree_(tree), cascade_(cascade), pictures_(pictures), options_(options), out_(out) {}
 
-    void Children(int node) {
-        for (int child = tree_[node].firstChild; child >= 0; child = tree_[child].next) Node(child);
+    void Children(int node, const ComputedStyle& style) {
+        for (int child = tree_[node].firstChild; child >= 0; child = tree_[child].next) Node(child, style);
     }
 
     void Wrapped(int node, const QString& wrapper) {
+        // The root element's and the body's inherited style (sizes,
+        // alignment, language) reach every block.
+        ComputedStyle top;
+        top.language = options_.context.language;
+        std::vector<int> chain;
+        for (int n = node; n > 0; n = tree_[n].parent) chain.insert(chain.begin(), n);
+        for (int n : chain) {
+            ComputedStyle own;
+            ResolveStyle(cascade_.StyleOf(n), tree_[n], top, own, options_.context);
+            top = own;
+        }
         if (wrapper.isEmpty()) {
-            Children(node);
+            Children(node, top);
             return;
         }
         // The body's style goes on a div inside it, so that the content can
@@ -241,18 +231,25 @@ public:
             if (same != declarations.end()) declarations.erase(same);
             declarations.push_back(d);
         }
-        const QString style = EditorStyle(declarations, false);
-        const QString open = "<div" + (style.isEmpty() ? QString() : " style=\"" + style.toHtmlEscaped() + '"') + '>';
+        ComputedStyle ignored;
+        QString style =
+            EditorStyle(ResolveStyle(declarations, tree_[node], ComputedStyle{}, ignored, options_.context), false) +
+            BlockStyle(top, false);
+        const QString open = "<div" + AlignAttribute(top) +
+                             (style.isEmpty() ? QString() : " style=\"" + style.toHtmlEscaped() + '"') + '>';
+        style += options_.firstStyle;
+        const QString first = "<div" + AlignAttribute(top) +
+                              (style.isEmpty() ? QString() : " style=\"" + style.toHtmlEscaped() + '"') + '>';
         if (wrapper == u"body") {
             out_ += QStringLiteral("<body");
             if (const QString bgcolor = tree_[node].Attribute(u"bgcolor"); !bgcolor.isEmpty())
                 out_ += " bgcolor=\"" + bgcolor.toHtmlEscaped() + '"';
             out_ += '>';
         }
-        out_ += open;
+        out_ += first;
         qsizetype cut = out_.size();
         for (int child = tree_[node].firstChild; child >= 0; child = tree_[child].next) {
-            Node(child);
+            Node(child, top);
             // Only between a block and a paragraph or heading: a cut between
             // inline pieces would split a paragraph, and a piece that starts
             // with a list or table would leave an empty block before it.
@@ -277,7 +274,42 @@ private:
         return false;
     }
 
-    void Node(int index) {
+    static QString AlignAttribute(const ComputedStyle& style) {
+        return style.align.isEmpty() || style.align == u"left" ? QString() : " align=\"" + style.align + '"';
+    }
+
+    // What a block of Qt's gets from its computed style: its first line's
+    // indent (only where it holds text: Qt gives a div's indent to its first
+    // block) and its language.
+    static QString BlockStyle(const ComputedStyle& style, bool text) {
+        QString css;
+        if (text && style.indent != 0)
+            css += "text-indent:" + QString::number(qRound(style.indent * 100) / 100.0) + "px;";
+        if (const int state = LanguageState(style.language); state >= 0)
+            css += "-qt-user-state:" + QString::number(state) + ';';
+        return css;
+    }
+
+    bool HoldsText(int index) const {
+        for (int child = tree_[index].firstChild; child >= 0; child = tree_[child].next)
+            if (tree_[child].IsText() && !tree_[child].text.trimmed().isEmpty()) return true;
+        return false;
+    }
+
+    static bool IsQtBlock(const QString& tag) {
+        static const QSet<QString> blocks = {"p",          "h1",      "h2", "h3", "h4",  "h5",
+                                             "h6",         "li",      "dd", "dt", "pre", "address",
+                                             "blockquote", "caption", "td", "th", "div", "center"};
+        return blocks.contains(tag);
+    }
+
+    static bool IsTextBlock(const QString& tag) {
+        static const QSet<QString> text = {"p",  "h1", "h2", "h3", "h4",      "h5",
+                                           "h6", "li", "dd", "dt", "address", "caption"};
+        return text.contains(tag);
+    }
+
+    void Node(int index, const ComputedStyle& parent) {
         const MarkupNode& node = tree_[index];
         if (node.IsText()) {
             out_ += node.text.toHtmlEscaped();
@@ -286,12 +318,16 @@ private:
         const Kind kind = KindOf(node.tag);
         if (kind == Kind::Drop || node.HasAttribute(u"hidden")) return;
         if (kind == Kind::Bare) {
-            Children(index);
+            ComputedStyle own;
+            ResolveStyle(cascade_.StyleOf(index), node, parent, own, options_.context);
+            Children(index, own);
             return;
         }
-        const std::vector<css::Declaration> declarations = cascade_.StyleOf(index);
-        for (const css::Declaration& d : declarations)
+        const std::vector<css::Declaration> cascaded = cascade_.StyleOf(index);
+        for (const css::Declaration& d : cascaded)
             if (d.property == u"display" && d.value.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) return;
+        ComputedStyle own;
+        const std::vector<css::Declaration> declarations = ResolveStyle(cascaded, node, parent, own, options_.context);
         QString tag = kind == Kind::Div      ? QStringLiteral("div")
                       : kind == Kind::Span   ? QStringLiteral("span")
                       : kind == Kind::Strike ? QStringLiteral("s")
@@ -307,32 +343,41 @@ private:
             if (name.isEmpty()) return;
             attributes += " src=\"" + name.toHtmlEscaped() + '"';
         }
+        const bool block = IsQtBlock(tag);
+        // Qt spreads the letters of a line of one word when it justifies:
+        // a heading broken in a short line, or pre-formatted text, stays left.
+        if (block && own.align == u"justify" &&
+            (tag == u"pre" || (tag.size() == 2 && tag[0] == 'h') || own.preformatted))
+            own.align = QStringLiteral("left");
+        if (block) attributes += AlignAttribute(own);
         for (const auto& [key, value] : node.attributes) {
-            if (!AllowedAttribute(tag, key)) continue;
+            if (!AllowedAttribute(tag, key) || (block && key == u"align")) continue;
             if (key == u"href" && (value.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive) ||
                                    value.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)))
                 continue;
             attributes += ' ' + key + "=\"" + value.toHtmlEscaped() + '"';
         }
-        const QString style = EditorStyle(declarations);
+        QString style = EditorStyle(declarations);
+        if (block) style += BlockStyle(own, IsTextBlock(tag) || HoldsText(index));
         if (!style.isEmpty()) attributes += " style=\"" + style.toHtmlEscaped() + '"';
         out_ += '<' + tag + attributes + '>';
         if (tag == u"img" || tag == u"br" || tag == u"hr") return;
-        Children(index);
+        Children(index, own);
         out_ += "</" + tag + '>';
     }
 
     const MarkupTree& tree_;
     const Cascade& cascade_;
     const PictureNamer& pictures_;
+    const EditorHtmlOptions& options_;
     QString& out_;
 };
 
 }  // namespace
 
 void WriteEditorHtml(const MarkupTree& tree, const Cascade& cascade, int node, const QString& wrapper,
-                     const PictureNamer& pictures, QString& out) {
-    Writer(tree, cascade, pictures, out).Wrapped(node, wrapper);
+                     const PictureNamer& pictures, QString& out, const EditorHtmlOptions& options) {
+    Writer(tree, cascade, pictures, options, out).Wrapped(node, wrapper);
 }
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Cascade.h"
+#include "ComputedStyle.h"
 #include "MarkupTree.h"
 #include "StyleSheet.h"
 
@@ -29,11 +30,19 @@ using PictureNamer = std::function<QString(const QString& reference)>;
 inline const QString kEditorHtmlCut = QStringLiteral("<!--pagelux-cut-->");
 inline constexpr qsizetype kEditorHtmlCutEvery = 1 << 16;
 
+struct EditorHtmlOptions {
+    StyleContext context;  // the page and the book's fonts the style is resolved for
+    QString firstStyle;    // CSS on the first div only ("page-break-before:always;")
+};
+
 // Writes the content of `node` (its children) to `out`, inside a div
 // carrying the node's own style (inside a body when `wrapper` is "body"),
-// or bare when wrapper is empty; with kEditorHtmlCut between blocks.
+// or bare when wrapper is empty; with kEditorHtmlCut between blocks. Each
+// element's style is resolved first (ComputedStyle.h): lengths in pixels,
+// text-align (as Qt's align attribute: its CSS reader has no justify),
+// text-indent and the language on every block.
 void WriteEditorHtml(const MarkupTree& tree, const Cascade& cascade, int node, const QString& wrapper,
-                     const PictureNamer& pictures, QString& out);
+                     const PictureNamer& pictures, QString& out, const EditorHtmlOptions& options = {});
 
 // The declarations as an inline style Qt's reader understands: unknown
 // properties and values naming resources dropped (a background keeps its

@@ -1,7 +1,15 @@
 // EPUB 2 and 3 books: the documents of the spine in their order, found
-// through META-INF/container.xml and the package file, with their pictures
-// and the CSS the editor understands (the rest it ignores).
+// through META-INF/container.xml and the package file, with their pictures,
+// stylesheets and fonts. The cover (the manifest's cover-image, or
+// <meta name="cover">) is the first page, a picture of its own; each spine
+// document starts a page (unless it avoids the break); a spine item that is
+// a picture or an SVG drawing is a page with it; one the program cannot
+// show is shown through its manifest fallback chain, or left out with a
+// warning; a fixed-layout document (rendition:layout pre-paginated) is
+// drawn at its viewport and becomes one page, a picture of it.
 #pragma once
+
+#include "ComputedStyle.h"
 
 #include <QByteArray>
 
@@ -12,10 +20,11 @@ namespace app {
 // True when the bytes are a zip archive whose first entry says it is an EPUB.
 bool LooksLikeEpub(const QByteArray& bytes);
 
-// Replaces the document's content with the book. Raises platform::EConvertError
+// Replaces the document's content with the book, for the page the context
+// gives (its @media rules; 0 when not known). Raises platform::EConvertError
 // saying what is wrong (not a zip archive, no container or package file, a
 // spine document missing); the document is touched only after every spine
 // document has been read.
-void ReadEpub(const QByteArray& bytes, QTextDocument& document);
+void ReadEpub(const QByteArray& bytes, QTextDocument& document, const StyleContext& context = {});
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "Fb2Reader.h"
 
 #include "DocumentImages.h"
+#include "DocumentLanguages.h"
 #include "DocumentWarnings.h"
 #include "EditorHtml.h"
 #include "MarkupTree.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 namespace app {
 
@@ -188,12 +190,19 @@ void CheckAndCollectBinaries(const QByteArray& bytes, QHash<QString, QByteArray>
 // Second pass: the book as the editor's HTML.
 class HtmlOfFb2 {
 public:
-    HtmlOfFb2(const QByteArray& bytes, std::function<QString(const QString& id)> picture)
-        : xml_(bytes), picture_(std::move(picture)) {}
+    // The picture namer gives a reference's resource name; the page namer
+    // the same picture as a page of its own (the cover).
+    HtmlOfFb2(const QByteArray& bytes, std::function<QString(const QString& id)> picture,
+              std::function<QString(const QString& id)> page)
+        : bytes_(bytes), xml_(bytes), picture_(std::move(picture)), page_(std::move(page)) {}
 
     bool Flattened() const { return flattened_; }
+    QString Language() const { return language_; }
 
     QString Run() {
+        GatherNotes();
+        xml_.clear();
+        xml_.addData(bytes_);
         html_ = "<html><body>";
         while (!xml_.atEnd()) {
             xml_.readNext();
@@ -204,6 +213,9 @@ public:
             else if (xml_.isStartElement() && xml_.name() == u"binary")
                 xml_.skipCurrentElement();
         }
+        html_ += header_;  // a book of no body text still shows its title
+        header_.clear();
+        FlushNotes(true);
         html_ += "</body></html>";
         return html_;
     }
@@ -229,7 +241,16 @@ private:
         html_ += "</" + tag + ">";
     }
 
-    void Text() { html_ += xml_.text().toString().toHtmlEscaped(); }
+    void Text() {
+        if (!xml_.isWhitespace()) textSeen_ = true;
+        html_ += xml_.text().toString().toHtmlEscaped();
+    }
+
+    // A link to a note the notes bodies hold.
+    bool IsNoteLink(const QXmlStreamAttributes& attributes) const {
+        const QString href = HrefOf(attributes);
+        return href.startsWith('#') && notes_.contains(href.mid(1));
+    }
 
     void Description() {
         QString title;
@@ -241,7 +262,9 @@ private:
                 continue;
             }
             while (xml_.readNextStartElement()) {
-                if (xml_.name() == u"book-title")
+                if (xml_.name() == u"lang" && language_.isEmpty())
+                    language_ = xml_.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                else if (xml_.name() == u"book-title")
                     title = xml_.readElementText(QXmlStreamReader::IncludeChildElements);
                 else if (xml_.name() == u"author")
                     authors << AuthorName();
@@ -251,11 +274,15 @@ private:
                     xml_.skipCurrentElement();
             }
         }
-        if (!cover.isEmpty()) cover = picture_(cover);
+        coverHref_ = cover;
+        if (!cover.isEmpty()) cover = page_(cover);
+        // The cover is the book's first page, a picture of its own.
         if (!cover.isEmpty()) html_ += "<p align=\"center\"><img src=\"" + cover.toHtmlEscaped() + "\"></p>";
-        if (!authors.isEmpty()) html_ += "<h3 align=\"center\">" + authors.join(", ").toHtmlEscaped() + "</h3>";
-        if (!title.trimmed().isEmpty()) html_ += "<h1 align=\"center\">" + title.trimmed().toHtmlEscaped() + "</h1>";
-        started_ = !cover.isEmpty() || !authors.isEmpty() || !title.trimmed().isEmpty();
+        // The title and authors wait for the body: one whose own title
+        // opens it shows them already.
+        if (!authors.isEmpty()) header_ += "<h3 align=\"center\">" + authors.join(", ").toHtmlEscaped() + "</h3>";
+        if (!title.trimmed().isEmpty()) header_ += "<h1 align=\"center\">" + title.trimmed().toHtmlEscaped() + "</h1>";
+        started_ = !cover.isEmpty() || !header_.isEmpty();
     }
 
     QString AuthorName() {
@@ -283,10 +310,75 @@ private:
     // The picture's reference ("#id": only pictures inside the book count).
     static QString ImageName(const QXmlStreamAttributes& attributes) { return HrefOf(attributes); }
 
+    // A body of notes (named "notes", or any after the first that holds
+    // the notes the text links to) is gathered: each note goes to the end
+    // of the chapter that links to it.
+    static bool IsNotesBody(const QXmlStreamAttributes& attributes, int index) {
+        const QStringView name = attributes.value("name");
+        return name == u"notes" || name == u"comments" || (index > 0 && name.isEmpty());
+    }
+
     void Body() {
-        // A second body holds the notes: it starts on a page of its own.
-        if (bodies_++ > 0) pageBreak_ = true;
+        const int index = bodies_++;
+        if (IsNotesBody(xml_.attributes(), index) && !notes_.isEmpty()) {
+            xml_.skipCurrentElement();
+            return;
+        }
+        // A further body (not notes) starts on a page of its own.
+        if (index > 0) pageBreak_ = true;
+        mainBody_ = index == 0;
         Children(0);
+        FlushNotes(false);
+        mainBody_ = false;
+    }
+
+    // The notes of the notes bodies, each section under its id, as editor
+    // HTML: a first pass over the book.
+    void GatherNotes() {
+        int index = 0;
+        while (!xml_.atEnd()) {
+            xml_.readNext();
+            if (!xml_.isStartElement()) continue;
+            if (xml_.name() == u"binary" || xml_.name() == u"description") {
+                xml_.skipCurrentElement();
+            } else if (xml_.name() == u"body") {
+                if (!IsNotesBody(xml_.attributes(), index++)) {
+                    xml_.skipCurrentElement();
+                    continue;
+                }
+                while (xml_.readNextStartElement()) {
+                    if (xml_.name() != u"section") {
+                        xml_.skipCurrentElement();
+                        continue;
+                    }
+                    const QString id = xml_.attributes().value("id").toString();
+                    const QString saved = std::exchange(html_, QString());
+                    const bool started = std::exchange(started_, false);
+                    inNote_ = true;
+                    Children(3);  // titles small, no page breaks
+                    inNote_ = false;
+                    started_ = started;
+                    if (!id.isEmpty() && !notes_.contains(id)) notes_.insert(id, html_);
+                    html_ = saved;
+                }
+            }
+        }
+    }
+
+    // The notes the chapter linked to, after it, in a smaller size; at the
+    // book's end also those no chapter linked to.
+    void FlushNotes(bool all) {
+        if (all)
+            for (auto it = notes_.cbegin(); it != notes_.cend(); ++it)
+                if (!shownNotes_.contains(it.key()) && !pendingNotes_.contains(it.key())) pendingNotes_ << it.key();
+        if (pendingNotes_.isEmpty()) return;
+        html_ += "<hr width=\"30%\" align=\"left\"><div style=\"font-size:13px;\">";
+        for (const QString& id : std::as_const(pendingNotes_)) {
+            shownNotes_.insert(id);
+            html_ += notes_.value(id);
+        }
+        html_ += "</div>";
+        pendingNotes_.clear();
     }
 
     // The children of a block container (body, section, epigraph, cite, ...).
@@ -298,7 +390,13 @@ private:
         }
         while (xml_.readNextStartElement()) {
             const QStringView name = xml_.name();
+            if (!header_.isEmpty() && sectionDepth == 0 && mainBody_) {
+                // The body's own title gives the book's title and authors once.
+                if (name != u"title") html_ += header_;
+                header_.clear();
+            }
             if (name == u"section") {
+                if (sectionDepth == 0 && mainBody_) FlushNotes(false);
                 if (sectionDepth == 0 && started_) pageBreak_ = true;
                 Children(sectionDepth + 1);
             } else if (name == u"title") {
@@ -372,6 +470,20 @@ private:
     }
 
     void Title(int sectionDepth) {
+        if (inNote_) {  // a note's number, bold, above its text
+            Open("p", "font-weight:bold;");
+            bool first = true;
+            while (xml_.readNextStartElement()) {
+                if (!first) html_ += " ";
+                first = false;
+                if (xml_.name() == u"p")
+                    Inline();
+                else
+                    xml_.skipCurrentElement();
+            }
+            Close("p");
+            return;
+        }
         const QString tag = "h" + QString::number(std::min(sectionDepth + 1, 4));
         Open(tag, "text-align:center;");
         bool first = true;
@@ -440,7 +552,13 @@ private:
     }
 
     void Image() {
-        const QString name = picture_(ImageName(xml_.attributes()));
+        const QString href = ImageName(xml_.attributes());
+        // The cover again at the body's start: the first page shows it.
+        if (!coverHref_.isEmpty() && href == coverHref_ && !textSeen_ && mainBody_) {
+            xml_.skipCurrentElement();
+            return;
+        }
+        const QString name = picture_(href);
         xml_.skipCurrentElement();
         if (name.isEmpty()) return;
         Open("p", "text-align:center;");
@@ -448,22 +566,46 @@ private:
         Close("p");
     }
 
-    // Each row a paragraph, its cells apart by tabs.
+    // A table with its grid: rows, header and data cells, their spans and
+    // alignment.
     void Table() {
+        if (divs_ == 0 && html_.size() - cut_ >= kEditorHtmlCutEvery) {
+            html_ += kEditorHtmlCut;
+            cut_ = html_.size();
+        }
+        html_ += QStringLiteral("<table border=\"0\" cellspacing=\"0\" cellpadding=\"3\"");
+        if (pageBreak_) html_ += QStringLiteral(" style=\"page-break-before:always;\"");
+        pageBreak_ = false;
+        html_ += '>';
+        ++divs_;  // no cut inside it
         while (xml_.readNextStartElement()) {
             if (xml_.name() != u"tr") {
                 xml_.skipCurrentElement();
                 continue;
             }
-            Open("p");
-            bool first = true;
+            html_ += QStringLiteral("<tr>");
             while (xml_.readNextStartElement()) {
-                if (!first) html_ += "\t";
-                first = false;
+                const QString cell = xml_.name() == u"th" ? QStringLiteral("th") : QStringLiteral("td");
+                const QXmlStreamAttributes a = xml_.attributes();
+                html_ += '<' + cell;
+                for (const char* span : {"colspan", "rowspan"}) {
+                    const int n = a.value(span).toInt();
+                    if (n > 1) html_ += QStringLiteral(" %1=\"%2\"").arg(QLatin1String(span)).arg(std::min(n, 1000));
+                }
+                const QStringView align = a.value("align");
+                if (align == u"left" || align == u"right" || align == u"center")
+                    html_ += " align=\"" + align.toString() + '"';
+                const QStringView valign = a.value("valign");
+                if (valign == u"top" || valign == u"middle" || valign == u"bottom")
+                    html_ += " valign=\"" + valign.toString() + '"';
+                html_ += '>';
                 Inline();
+                html_ += "</" + cell + '>';
             }
-            Close("p");
+            html_ += QStringLiteral("</tr>");
         }
+        --divs_;
+        html_ += QStringLiteral("</table>");
     }
 
     // The text and inline elements up to the end of the current element.
@@ -487,13 +629,19 @@ private:
                     open = "<sub>", close = "</sub>";
                 else if (name == u"sup")
                     open = "<sup>", close = "</sup>";
-                else if (name == u"code")
-                    open = "<code>", close = "</code>";
+                else if (name == u"code")  // its spaces kept (the engine wraps it at the page's edge)
+                    open = "<code style=\"white-space:pre-wrap;\">", close = "</code>";
                 else if (name == u"image") {
                     const QString image = picture_(ImageName(xml_.attributes()));
                     if (!image.isEmpty()) open = "<img src=\"" + image.toHtmlEscaped() + "\">";
-                } else if (name == u"a" && xml_.attributes().value("type") == u"note")
+                } else if (name == u"a" &&
+                           (xml_.attributes().value("type") == u"note" || IsNoteLink(xml_.attributes()))) {
                     open = "<sup>", close = "</sup>";
+                    QString id = HrefOf(xml_.attributes());
+                    if (id.startsWith('#')) id = id.mid(1);
+                    if (mainBody_ && notes_.contains(id) && !shownNotes_.contains(id) && !pendingNotes_.contains(id))
+                        pendingNotes_ << id;
+                }
                 // Deeper inline elements keep their text, not their tags.
                 if (depth >= kMaxInlineDepth) {
                     if (!open.startsWith(QLatin1String("<img"))) open.clear();
@@ -510,9 +658,20 @@ private:
         }
     }
 
+    const QByteArray& bytes_;
     QXmlStreamReader xml_;
     std::function<QString(const QString& id)> picture_;  // a reference into the picture's resource name
+    std::function<QString(const QString& id)> page_;     // the same as a page of its own
     QString html_;
+    QString header_;                 // the book's title and authors, until the body says whether it has them
+    QString coverHref_;              // the cover's reference
+    QString language_;               // the book's <lang>
+    QHash<QString, QString> notes_;  // a note's id to its editor HTML
+    QStringList pendingNotes_;       // linked from the chapter being read
+    QSet<QString> shownNotes_;
+    bool mainBody_ = false;
+    bool inNote_ = false;
+    bool textSeen_ = false;  // the main body has shown text
     int nesting_ = 0;
     bool flattened_ = false;
     int divs_ = 0;       // open divs: no cut inside one
@@ -531,13 +690,18 @@ void ReadFb2(const QByteArray& bytes, QTextDocument& document) {
     CheckAndCollectBinaries(book.bytes, book.binaries);
     ResourceLoader loader = ResourceLoader::InBinaries(std::move(book.binaries));
     PictureSet pictures;
-    HtmlOfFb2 reader(book.bytes, [&](const QString& reference) {
+    auto named = [&](const QString& reference, bool page) {
         const QString id = reference.isEmpty() ? QString() : loader.Resolve(QString(), reference);
-        return id.isEmpty() ? QString() : pictures.Add("#" + id, loader.Read(id));
-    });
+        if (id.isEmpty()) return QString();
+        return page ? pictures.AddPage("#" + id, loader.Read(id)) : pictures.Add("#" + id, loader.Read(id));
+    };
+    HtmlOfFb2 reader(
+        book.bytes, [&](const QString& reference) { return named(reference, false); },
+        [&](const QString& reference) { return named(reference, true); });
     const QString html = reader.Run();
     if (reader.Flattened()) Warn(Warning::StructureFlattened, QString());
     SetEditorHtml(document, html, pictures);
+    MarkDocumentLanguage(document, reader.Language());
 }
 
 void ReadFb2Zip(const QByteArray& bytes, QTextDocument& document) {

@@ -46,11 +46,14 @@ QString DecodeMarkup(const QByteArray& bytes) {
     return charset.isEmpty() ? DecodeUtf8OrGuessed(bytes) : DecodeIn(bytes, charset);
 }
 
-QString EditorHtmlOfHtml(const QString& text, ResourceLoader& loader, PictureSet& pictures) {
+QString EditorHtmlOfHtml(const QString& text, ResourceLoader& loader, PictureSet& pictures,
+                         const StyleContext& context) {
     StyleSheets sheets;
     const bool xml = text.left(200).trimmed().startsWith(QLatin1String("<?xml"));
+    EditorHtmlOptions options;
+    options.context = context;
     const QString body = EditorHtmlOf({text, xml, QString(), QStringLiteral("the page")}, loader, pictures, sheets,
-                                      QStringLiteral("body"));
+                                      QStringLiteral("body"), options);
     // Qt's own HTML (a Markdown page's) keeps the mark that tells its reader so.
     const bool qt = text.left(1000).contains(QLatin1String("<meta name=\"qrichtext\" content=\"1\""));
     return (qt ? QStringLiteral("<html><head><meta name=\"qrichtext\" content=\"1\" /></head>")
@@ -58,33 +61,37 @@ QString EditorHtmlOfHtml(const QString& text, ResourceLoader& loader, PictureSet
            body + QStringLiteral("</html>");
 }
 
-QString EditorHtmlOfMarkdown(const QString& text, ResourceLoader& loader, PictureSet& pictures) {
-    return EditorHtmlOfHtml(MarkdownAsHtml(text), loader, pictures);
+QString EditorHtmlOfMarkdown(const QString& text, ResourceLoader& loader, PictureSet& pictures,
+                             const StyleContext& context) {
+    return EditorHtmlOfHtml(MarkdownAsHtml(text), loader, pictures, context);
 }
 
 namespace {
 
 // The page as editor HTML, with the resources of its folder, into the document.
 void ReadPage(const QString& text, QTextDocument& document, const QString& folder, const FileOpener& opener,
-              QString (*editorHtml)(const QString&, ResourceLoader&, PictureSet&)) {
+              const StyleContext& context,
+              QString (*editorHtml)(const QString&, ResourceLoader&, PictureSet&, const StyleContext&)) {
     ResourceLoader loader = ResourceLoader::InFolder(folder, opener);
     PictureSet pictures;
-    const QString html = editorHtml(text, loader, pictures);
+    pictures.SetReferenceReader(
+        [&](const QString& key, const QString& reference) { return loader.Load(key, reference); });
+    const QString html = editorHtml(text, loader, pictures, context);
     SetEditorHtml(document, html, pictures);
 }
 
 }  // namespace
 
 void ReadHtml(const QByteArray& bytes, QTextDocument& document, const QString& folder, const QString& encoding,
-              const FileOpener& opener) {
+              const FileOpener& opener, const StyleContext& context) {
     ReadPage(encoding.isEmpty() ? DecodeMarkup(bytes) : DecodeWithEncoding(bytes, encoding), document, folder, opener,
-             EditorHtmlOfHtml);
+             context, EditorHtmlOfHtml);
 }
 
 void ReadMarkdown(const QByteArray& bytes, QTextDocument& document, const QString& folder, const QString& encoding,
-                  const FileOpener& opener) {
+                  const FileOpener& opener, const StyleContext& context) {
     ReadPage(encoding.isEmpty() ? DecodePlainText(bytes) : DecodeWithEncoding(bytes, encoding), document, folder,
-             opener, EditorHtmlOfMarkdown);
+             opener, context, EditorHtmlOfMarkdown);
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 // the same way. Shared with the EPUB reader: the bytes' character set.
 #pragma once
 
+#include "ComputedStyle.h"
 #include "ResourceLoader.h"
 
 #include <QByteArray>
@@ -27,11 +28,12 @@ QString DecodeMarkup(const QByteArray& bytes);
 
 // Replace the document's content. The encoding, when not empty, overrides
 // the one the bytes point to (Encodings.h names). The opener, when given,
-// opens the resources (a test sees every open).
+// opens the resources (a test sees every open). The context gives the page
+// the style is resolved for (its @media rules).
 void ReadHtml(const QByteArray& bytes, QTextDocument& document, const QString& folder,
-              const QString& encoding = QString(), const FileOpener& opener = {});
+              const QString& encoding = QString(), const FileOpener& opener = {}, const StyleContext& context = {});
 void ReadMarkdown(const QByteArray& bytes, QTextDocument& document, const QString& folder,
-                  const QString& encoding = QString(), const FileOpener& opener = {});
+                  const QString& encoding = QString(), const FileOpener& opener = {}, const StyleContext& context = {});
 
 // Markdown read by Qt's Markdown reader into a document that fetches
 // nothing (its GitHub tables turned into HTML tables first, tables nested
@@ -39,7 +41,9 @@ void ReadMarkdown(const QByteArray& bytes, QTextDocument& document, const QStrin
 QString MarkdownAsHtml(QString text);
 
 // The editor HTML ReadHtml and ReadMarkdown give Qt, for a test to look at.
-QString EditorHtmlOfHtml(const QString& text, ResourceLoader& loader, PictureSet& pictures);
-QString EditorHtmlOfMarkdown(const QString& text, ResourceLoader& loader, PictureSet& pictures);
+QString EditorHtmlOfHtml(const QString& text, ResourceLoader& loader, PictureSet& pictures,
+                         const StyleContext& context = {});
+QString EditorHtmlOfMarkdown(const QString& text, ResourceLoader& loader, PictureSet& pictures,
+                             const StyleContext& context = {});
 
 }  // namespace app

@@ -235,6 +235,7 @@ std::optional<QByteArray> ResourceLoader::Read(const QString& name) {
     } else {
         bytes = reader_(*this, name);
     }
+    if (bytes && transform_) bytes = transform_(name, std::move(*bytes));
     read_.insert(name, bytes);
     return bytes;
 }

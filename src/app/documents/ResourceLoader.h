@@ -57,6 +57,11 @@ public:
     // One warning per subject and kind.
     void WarnOnce(int warning, const QString& subject);
 
+    // What every resource read goes through before it is used (an EPUB's
+    // obfuscated fonts are deobfuscated there).
+    using Transform = std::function<QByteArray(const QString& name, QByteArray bytes)>;
+    void SetTransform(Transform transform) { transform_ = std::move(transform); }
+
 private:
     using Reader = std::function<std::optional<QByteArray>(ResourceLoader& self, const QString& name)>;
     enum class Kind { Archive, Binaries, Folder, Nowhere };
@@ -66,6 +71,7 @@ private:
 
     Kind kind_;
     Reader reader_;
+    Transform transform_;
     qint64 total_ = 0;
     QHash<QString, std::optional<QByteArray>> read_;
     QSet<QString> warned_;

@@ -77,12 +77,15 @@
     X(BookResourcesTooLarge, "\"%1\" would take the book's pictures and stylesheets past 256 MB: left out", \
       "с «%1» рисунки и стили книги заняли бы больше 256 МБ: пропущено") \
     X(ResourceUnreadable, "\"%1\" cannot be read: left out", "«%1» не удаётся прочитать: пропущено") \
-    X(PictureNotShown, "\"%1\" is not a PNG or JPEG picture that can be shown: left out", \
-      "«%1» не рисунок PNG или JPEG, который можно показать: пропущено") \
+    X(PictureNotShown, "\"%1\" is not a PNG, JPEG, GIF, WebP or SVG picture that can be shown: left out", \
+      "«%1» не рисунок PNG, JPEG, GIF, WebP или SVG, который можно показать: пропущено") \
     X(PictureTooLarge, "\"%1\" is a picture of more than 16 megapixels that cannot be made smaller: left out", \
       "«%1» — рисунок больше 16 мегапикселей, который нельзя уменьшить: пропущено") \
     X(StructureFlattened, "\"%1\" is nested too deep: the deeper part is laid out as plain paragraphs", \
       "«%1» вложено слишком глубоко: более глубокая часть выложена простыми абзацами") \
+    X(SpineItemNotShown, \
+      "\"%1\" is a part of the book of a kind that cannot be shown, with no fallback that can: left out", \
+      "«%1» — часть книги такого вида, который нельзя показать, и замены, которую можно, нет: пропущено") \
     X(DocumentFlattened, "The document is nested too deep: the deeper part is laid out as plain paragraphs", \
       "Документ вложен слишком глубоко: более глубокая часть выложена простыми абзацами") \
     /* Settings and config.ini. */ \
@@ -150,6 +153,7 @@
       "неверный интервал «%1» (в процентах, от 50 до 400)") \
     X(InvalidFontSize, "invalid font size '%1' (points, 4 to 144)", \
       "неверный размер шрифта «%1» (в пунктах, от 4 до 144)") \
+    X(InvalidReflow, "invalid reflow '%1' (auto, on or off)", "неверное значение --reflow «%1» (auto, on или off)") \
     /* The help: these parts, with the batch options' own lines between (BatchMode.h). */ \
     X(HelpEditor, \
       "Usage:\n" \

@@ -1,0 +1,356 @@
+// Whole books made in the test (make_books.py: pandoc, Pillow and zip) read
+// by the readers and converted by the engine, their pages read back with
+// giflib and judged as a reader would: covers and spine pictures whole on
+// pages of their own, chapters at a page's top, nothing at the edges, no
+// blank or repeated page, justified and indented paragraphs, the book's own
+// font (obfuscated too), the generic families, @media against the page,
+// reflowed plain text, notes after their chapter, the title once.
+#include "PageTesting.h"
+#include "PageTests.h"
+
+#include "documents/DocumentWarnings.h"
+#include "documents/Documents.h"
+#include "shared/DocumentMarks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextTable>
+#include <QtTest>
+
+#include <map>
+
+using namespace page_testing;
+
+namespace {
+
+constexpr QSize kPhone(240, 320);
+
+struct Book {
+    std::unique_ptr<PageEngine> engine;
+    std::vector<QImage> pages;  // the closing repeat last
+};
+
+// Near a colour the pictures were drawn in (a JPEG's colours wander a little).
+bool Near(QRgb c, QRgb goal, int tolerance = 48) {
+    return std::abs(qRed(c) - qRed(goal)) <= tolerance && std::abs(qGreen(c) - qGreen(goal)) <= tolerance &&
+           std::abs(qBlue(c) - qBlue(goal)) <= tolerance;
+}
+
+constexpr QRgb kFrameGreen = qRgb(0, 160, 0);
+
+// No ink in the last two columns or the top two rows of any page.
+QString CheckEdges(const std::vector<QImage>& pages) {
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const QImage& page = pages[i];
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = page.width() - 2; x < page.width(); ++x)
+                if (Inked(page.pixel(x, y) | 0xFF000000)) return QString("ink in column %1 of page %2").arg(x).arg(i);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (Inked(page.pixel(x, y) | 0xFF000000)) return QString("ink in row %1 of page %2").arg(y).arg(i);
+    }
+    return QString();
+}
+
+// Every picture framed in green is whole on its page: its frame shows on
+// all four sides, inside the page.
+QString CheckPicturesWhole(const std::vector<QImage>& pages, int* pictures = nullptr) {
+    int count = 0;
+    for (size_t i = 0; i + 1 < pages.size(); ++i) {
+        const QImage& page = pages[i];
+        const QRect frame = BoundsOf(page, [](QRgb c) { return Near(c, kFrameGreen, 40) && qRed(c) < 60; });
+        if (frame.width() < 8 || frame.height() < 8) continue;
+        ++count;
+        auto greenShare = [&](int y) {
+            int green = 0;
+            for (int x = frame.left(); x <= frame.right(); ++x) green += Near(page.pixel(x, y), kFrameGreen, 40);
+            return green * 100 / frame.width();
+        };
+        if (frame.top() < 2 || frame.bottom() > page.height() - 3 || frame.right() > page.width() - 3)
+            return QString("the picture on page %1 reaches the page's edge (%2,%3 %4x%5)")
+                .arg(i)
+                .arg(frame.x())
+                .arg(frame.y())
+                .arg(frame.width())
+                .arg(frame.height());
+        if (greenShare(frame.top() + 1) < 80 || greenShare(frame.bottom() - 1) < 80)
+            return QString("the picture on page %1 is cut: its frame is not whole").arg(i);
+    }
+    if (pictures) *pictures = count;
+    return QString();
+}
+
+// The page of the engine that starts at the block holding the text.
+int PageStartingWith(const PageEngine& engine, const QString& text) {
+    const QTextBlock block = engine.Document().find(text).block();
+    if (!block.isValid()) return -2;
+    for (int i = 0; i < engine.PageCount(); ++i)
+        if (engine.Page(i).FirstPosition == block.position()) return i;
+    return -1;
+}
+
+// Each line of ink on the page: its first and last inked columns.
+struct InkLine {
+    int left, right;
+};
+std::vector<InkLine> InkLines(const QImage& page) {
+    std::vector<InkLine> lines;
+    bool inLine = false;
+    InkLine line{page.width(), -1};
+    for (int y = 0; y < page.height(); ++y) {
+        int left = page.width(), right = -1;
+        for (int x = 0; x < page.width(); ++x)
+            if (Dark(page.pixel(x, y) | 0xFF000000)) {
+                left = std::min(left, x);
+                right = x;
+            }
+        if (right >= 0) {
+            line.left = std::min(line.left, left);
+            line.right = std::max(line.right, right);
+            inLine = true;
+        } else if (inLine) {
+            lines.push_back(line);
+            line = {page.width(), -1};
+            inLine = false;
+        }
+    }
+    if (inLine) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+class BookPageTests : public QObject {
+    Q_OBJECT
+    QTemporaryDir folder_;
+    QStringList warnings_;
+
+    QString Path(const QString& name) const { return folder_.filePath(name); }
+
+    Book Convert(const QString& name, QSize size = kPhone, app::Reflow reflow = app::Reflow::Auto) {
+        auto document = std::make_unique<QTextDocument>();
+        document->setDefaultFont(PageLook::Editor().DefaultFont);
+        app::LoadOptions options;
+        options.page = size;
+        options.reflow = reflow;
+        app::LoadDocument(*document, Path(name), options);
+        Book book;
+        book.engine = std::make_unique<PageEngine>(*document, LookWith(), size);
+        book.pages = WrittenPages(*book.engine);
+        return book;
+    }
+
+private slots:
+    void initTestCase() {
+        const QString font = "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf";
+        if (!QFile::exists(font)) QSKIP("fonts-urw-base35 is not installed (scripts/setup.sh installs it)");
+        if (QStandardPaths::findExecutable("pandoc").isEmpty()) QSKIP("pandoc is not installed");
+        QProcess make;
+        make.start("/usr/bin/python3", {QStringLiteral(PAGELUX_PAGE_TESTS "/make_books.py"), folder_.path(), font});
+        QVERIFY(make.waitForFinished(120000));
+        QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
+        app::SetWarningSink(
+            [this](app::Warning warning, const QString& subject) { warnings_ << app::WarningText(warning, subject); });
+    }
+    void cleanupTestCase() { app::SetWarningSink({}); }
+
+    // Every book: no blank page, none equal to the one before but the
+    // closing repeat, nothing in the last columns or top rows, every
+    // picture whole on one page.
+    void wholePages_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("pictures");  // at least this many framed pictures
+        QTest::newRow("pandoc: cover, table, pre, chapters") << "chapters.epub" << 1;
+        QTest::newRow("JPEG and SVG in the spine") << "spine.epub" << 1;
+        QTest::newRow("fallback chains") << "fallback.epub" << 1;
+        QTest::newRow("fixed layout") << "fixed.epub" << 3;
+        QTest::newRow("FB2: table, wide picture, notes") << "notes.fb2" << 1;
+        QTest::newRow("styled") << "style.epub" << 0;
+        QTest::newRow("hard-wrapped text") << "wrapped.txt" << 0;
+        QTest::newRow("poem") << "poem.txt" << 0;
+    }
+    void wholePages() {
+        QFETCH(QString, name);
+        QFETCH(int, pictures);
+        const Book book = Convert(name);
+        QVERIFY(book.pages.size() >= 2);
+        const QString series = CheckSeries(book.pages);
+        QVERIFY2(series.isEmpty(), qPrintable(series));
+        const QString edges = CheckEdges(book.pages);
+        QVERIFY2(edges.isEmpty(), qPrintable(edges));
+        int framed = 0;
+        const QString whole = CheckPicturesWhole(book.pages, &framed);
+        QVERIFY2(whole.isEmpty(), qPrintable(whole));
+        QVERIFY2(framed >= pictures, qPrintable(QString("%1 framed pictures").arg(framed)));
+        const QString lines = CheckEveryLineWhole(*book.engine);
+        QVERIFY2(lines.isEmpty(), qPrintable(lines));
+    }
+
+    // The cover is the first page, alone and filling it; pandoc's title page
+    // shows it no second time; each chapter starts a page, the title once.
+    void coverAndChapters() {
+        const Book book = Convert("chapters.epub");
+        const QImage& first = book.pages.front();
+        const QRect fill = BoundsOf(first, [](QRgb c) { return Near(c, qRgb(204, 0, 204)); });
+        QVERIFY2(fill.height() > kPhone.height() * 3 / 4 || fill.width() > kPhone.width() * 3 / 4,
+                 qPrintable(QString("the cover is %1 x %2").arg(fill.width()).arg(fill.height())));
+        for (size_t i = 1; i < book.pages.size(); ++i)
+            QVERIFY(BoundsOf(book.pages[i], [](QRgb c) { return Near(c, qRgb(204, 0, 204), 20); }).isEmpty());
+        for (const QString& chapter : {"Chapter 1", "Chapter 2", "Chapter 3"}) {
+            const int page = PageStartingWith(*book.engine, chapter);
+            QVERIFY2(page > 0, qPrintable(chapter + " starts no page"));
+            const std::vector<int> runs = DarkRunStarts(book.pages[size_t(page)]);
+            QVERIFY(!runs.empty() && runs.front() < 12);  // its first line at the page's top
+        }
+        QCOMPARE(book.engine->Document().toPlainText().count("Three Chapters"), 1);
+        QCOMPARE(book.engine->Document().begin().next().blockFormat().stringProperty(marks::kLanguage), "en");
+    }
+
+    // Pictures of the spine are pages of their own; a foreign item shows
+    // through its fallback, one without any is left out with a warning.
+    void spineItems() {
+        const Book spine = Convert("spine.epub");
+        int blue = 0, svg = 0;
+        for (const QImage& page : spine.pages) {
+            blue += !BoundsOf(page, [](QRgb c) { return Near(c, qRgb(0, 102, 255)); }).isEmpty();
+            svg += BoundsOf(page, [](QRgb c) { return Near(c, qRgb(204, 0, 204), 8); }).width() > 100;
+        }
+        QCOMPARE(blue, 1);
+        QCOMPARE(svg, 1);
+        QVERIFY(PageStartingWith(*spine.engine, "After") > 0);
+
+        warnings_.clear();
+        const Book fallback = Convert("fallback.epub");
+        const QString text = fallback.engine->Document().toPlainText();
+        QVERIFY(text.contains("Fallback text"));
+        QVERIFY(!text.contains("foreign") && !text.contains("never shown"));
+        QVERIFY2(warnings_.filter("lost.xyz").size() == 1, qPrintable(warnings_.join('\n')));
+        int pictures = 0;
+        for (size_t i = 0; i + 1 < fallback.pages.size(); ++i)
+            pictures += !BoundsOf(fallback.pages[i], [](QRgb c) { return Near(c, qRgb(0, 102, 255), 8); }).isEmpty();
+        QCOMPARE(pictures, 1);
+    }
+
+    // Three fixed-layout pages are three pages, each the whole drawn page.
+    void fixedLayout() {
+        const Book book = Convert("fixed.epub");
+        QCOMPARE(book.pages.size(), size_t(4));
+        const QRgb fills[] = {qRgb(204, 0, 204), qRgb(0, 102, 255), qRgb(0, 204, 0)};
+        for (int i = 0; i < 3; ++i) {
+            const QRect art = BoundsOf(book.pages[size_t(i)], [&](QRgb c) { return Near(c, fills[i], 8); });
+            QVERIFY(art.width() > kPhone.width() * 2 / 3);
+            // The page's text is drawn under its picture, within the page.
+            const QImage below =
+                book.pages[size_t(i)].copy(0, art.bottom() + 1, kPhone.width(), kPhone.height() - art.bottom() - 1);
+            QVERIFY(!BoundsOf(below, Dark).isEmpty());
+        }
+    }
+
+    // An FB2's table keeps its grid, its notes follow the chapter that links
+    // to them, in a smaller size, and its title shows once.
+    void fb2TableNotesTitle() {
+        const Book book = Convert("notes.fb2");
+        const QTextDocument& d = book.engine->Document();
+        const QString text = d.toPlainText();
+        QCOMPARE(text.count("Notes And Tables"), 1);
+        for (int n = 1; n <= 3; ++n) {
+            const int note = int(text.indexOf(QString("Note number %1").arg(n)));
+            QVERIFY(note > text.indexOf(QString("Chapter %1").arg(n)));
+            if (n < 3) QVERIFY(note < text.indexOf(QString("Chapter %1").arg(n + 1)));
+            QCOMPARE(PageStartingWith(*book.engine, QString("Note number %1").arg(n)), -1);  // no page per note
+            const QTextCursor at = d.find(QString("Note number %1").arg(n));
+            const QFont standard = d.defaultFont();
+            const int body = standard.pixelSize() > 0 ? standard.pixelSize() : qRound(standard.pointSizeF() * 96 / 72);
+            QVERIFY(at.charFormat().font().pixelSize() > 0 && at.charFormat().font().pixelSize() < body);
+        }
+        QTextCursor cell = d.find("tall");
+        QTextTable* table = cell.currentTable();
+        QVERIFY(table);
+        QCOMPARE(table->columns(), 3);
+        QCOMPARE(table->rows(), 4);
+        QCOMPARE(table->cellAt(cell).rowSpan(), 2);
+        QCOMPARE(table->cellAt(d.find("Both")).columnSpan(), 2);
+        QCOMPARE(d.find("Chapter 2").block().blockFormat().stringProperty(marks::kLanguage), "en");
+    }
+
+    // Justified paragraphs end at the right margin, indented ones start
+    // right of the left margin; small caps draw; the @media rule applies on
+    // a small page and not on a large one; the body's padding does not
+    // narrow the text.
+    void paragraphStyles() {
+        const Book book = Convert("style.epub");
+        int full = 0, atRight = 0, indented = 0;
+        for (size_t i = 0; i + 1 < book.pages.size(); ++i) {
+            const std::vector<InkLine> lines = InkLines(book.pages[i]);
+            int right = 0, left = kPhone.width();
+            for (const InkLine& line : lines) right = std::max(right, line.right), left = std::min(left, line.left);
+            for (const InkLine& line : lines) {
+                if (line.right - line.left < kPhone.width() / 2) continue;  // a paragraph's last line
+                ++full;
+                atRight += line.right >= right - 2;
+                indented += line.left > left + 10;
+            }
+        }
+        QVERIFY2(atRight * 100 >= full * 80,
+                 qPrintable(QString("%1 of %2 full lines at the right").arg(atRight).arg(full)));
+        QVERIFY2(indented >= 8, qPrintable(QString("%1 indented lines").arg(indented)));
+        qInfo("justified: %d of %d full lines end within 2 px of the right margin; %d indented", atRight, full,
+              indented);
+        // The body's 50 px padding is capped: the text starts near the left edge.
+        QVERIFY(BoundsOf(book.pages[1], Dark).left() < 20);
+        const QTextCursor caps = book.engine->Document().find("Small capitals");
+        QCOMPARE(caps.charFormat().fontCapitalization(), QFont::SmallCaps);
+        auto red = [](const Book& b) {
+            int pages = 0;
+            for (const QImage& page : b.pages)
+                pages +=
+                    !BoundsOf(page, [](QRgb c) { return qRed(c) > 150 && qGreen(c) < 80 && qBlue(c) < 80; }).isEmpty();
+            return pages;
+        };
+        QVERIFY(red(book) > 0);
+        QCOMPARE(red(Convert("style.epub", QSize(1080, 1440))), 0);
+    }
+
+    // The book's own font draws other glyphs than the book without it; an
+    // obfuscated copy (IDPF's or Adobe's) the same as the plain one;
+    // serif other pages than sans-serif.
+    void fonts() {
+        const Book plain = Convert("style.epub");
+        const Book without = Convert("style-nofont.epub");
+        QVERIFY(plain.pages[1] != without.pages[1]);
+        for (const QString& copy : {"style-obfuscated.epub", "style-adobe.epub"}) {
+            const Book obfuscated = Convert(copy);
+            QCOMPARE(obfuscated.pages.size(), plain.pages.size());
+            for (size_t i = 0; i < plain.pages.size(); ++i) QVERIFY(obfuscated.pages[i] == plain.pages[i]);
+        }
+        const Book serif = Convert("style-serif.epub");
+        const Book sans = Convert("style-sans.epub");
+        QVERIFY(serif.pages[1] != sans.pages[1]);
+        QVERIFY(sans.pages[1] == without.pages[1]);  // the missing font falls back to sans-serif
+    }
+
+    // A hard-wrapped text reflows into fewer pages than with its line
+    // breaks kept; a poem keeps its lines either way.
+    void reflow() {
+        const Book wrapped = Convert("wrapped.txt");
+        const Book kept = Convert("wrapped.txt", kPhone, app::Reflow::Off);
+        QVERIFY2(wrapped.pages.size() < kept.pages.size(),
+                 qPrintable(QString("%1 pages reflowed, %2 kept").arg(wrapped.pages.size()).arg(kept.pages.size())));
+        qInfo("hard-wrapped text: %d pages reflowed, %d with its breaks kept", int(wrapped.pages.size()),
+              int(kept.pages.size()));
+        const Book poem = Convert("poem.txt");
+        const Book poemKept = Convert("poem.txt", kPhone, app::Reflow::Off);
+        QCOMPARE(poem.pages.size(), poemKept.pages.size());
+        for (size_t i = 0; i < poem.pages.size(); ++i) QVERIFY(poem.pages[i] == poemKept.pages[i]);
+        const Book poemOn = Convert("poem.txt", kPhone, app::Reflow::On);
+        QCOMPARE(poemOn.engine->Document().blockCount(), poem.engine->Document().blockCount());
+    }
+};
+
+PAGE_TESTS(BookPageTests)
+
+#include "test_books.moc"
