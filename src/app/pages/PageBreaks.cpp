@@ -11,16 +11,19 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
 
 namespace {
 
-// One line of the laid-out document, with what the rules ask of it; 24
-// bytes, as a book has as many lines as a thirtieth of its characters.
+// One line of the laid-out piece, with what the rules ask of it; 32
+// bytes, as a book has as many lines as a thirtieth of its characters (only
+// one piece's lines are kept at a time).
 struct LineBox {
     // Document y of its box in 64ths of a pixel, the layout's own unit.
-    int32_t Top64 = 0, Height64 = 0;
-    int32_t Position = 0;          // its first character
-    int32_t Block = 0;             // its block's number
+    int64_t Top64 = 0;
+    int32_t Height64 = 0;
+    int32_t Position = 0;          // its first character, in the whole document
+    int32_t Block = 0;             // its block's number in the piece
     int32_t Index = 0;             // its index in its block
     bool Heading : 1 = false;      // in a heading (QTextBlockFormat::headingLevel)
     bool BreakBefore : 1 = false;  // its block asks to start a page, and it is the first line
@@ -28,6 +31,7 @@ struct LineBox {
     bool Blank : 1 = false;        // its block shows nothing
     bool Flowing : 1 = true;       // in the main flow, not in a table's cell
     bool Last : 1 = false;         // its block's last line
+    bool Clean : 1 = false;        // a piece may start with its block, or go on with this line of it
 
     double Top() const { return Top64 / 64.0; }
     double Bottom() const { return (int64_t(Top64) + Height64) / 64.0; }
@@ -44,7 +48,7 @@ bool IsBlank(const QTextBlock& block, const QTextBlockFormat& format) {
 
 int32_t In64ths(double y) { return int32_t(std::llround(y * 64)); }
 
-std::vector<LineBox> LinesOf(const QTextDocument& document) {
+std::vector<LineBox> LinesOf(const QTextDocument& document, const PiecePlace& place) {
     std::vector<LineBox> lines;
     size_t count = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
@@ -52,7 +56,16 @@ std::vector<LineBox> LinesOf(const QTextDocument& document) {
     lines.reserve(count);
     const QAbstractTextDocumentLayout* layout = document.documentLayout();
     const bool framed = !document.rootFrame()->childFrames().isEmpty();
+    const QTextBlock lastBlock = document.lastBlock();
+    // A list numbers its items from its first: a piece starts after every
+    // list begun before it has ended.
+    std::unordered_set<const QTextList*> lists;
+    int listEnd = -1;  // the last item of the lists begun so far
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextList* list = block.textList();
+        const bool inList = block.position() <= listEnd;
+        if (list != nullptr && lists.insert(list).second)
+            listEnd = std::max(listEnd, list->item(list->count() - 1).position());
         const QTextLayout* text = block.layout();
         if (!block.isVisible() || text == nullptr || text->lineCount() == 0) continue;
         const double blockTop = layout->blockBoundingRect(block).top();
@@ -60,17 +73,20 @@ std::vector<LineBox> LinesOf(const QTextDocument& document) {
         const auto policy = format.pageBreakPolicy();
         LineBox box;
         box.Block = block.blockNumber();
-        const int lineCount = text->lineCount();
+        // The last line of a block the piece cuts short is not the block's.
+        const int lineCount = text->lineCount() - (place.Cut && block == lastBlock ? 1 : 0);
         box.Heading = format.headingLevel() > 0;
         box.Blank = IsBlank(block, format);
         box.Flowing = !framed || document.frameAt(block.position()) == document.rootFrame();
+        // A list item's number is its list's: no piece starts in a list.
+        box.Clean = box.Flowing && !inList && list == nullptr;
         for (int i = 0; i < lineCount; ++i) {
             const QTextLine line = text->lineAt(i);
-            box.Top64 = In64ths(blockTop + line.y());
+            box.Top64 = place.Offset64 + In64ths(blockTop + line.y());
             box.Height64 = In64ths(line.height());
-            box.Position = block.position() + line.textStart();
+            box.Position = place.From + block.position() + line.textStart();
             box.Index = i;
-            box.Last = i + 1 == lineCount;
+            box.Last = i + 1 == text->lineCount();
             box.BreakBefore = i == 0 && (policy & QTextFormat::PageBreak_AlwaysBefore);
             box.BreakAfter = box.Last && (policy & QTextFormat::PageBreak_AlwaysAfter);
             lines.push_back(box);
@@ -100,11 +116,17 @@ struct Ink {
 
 class Paginator {
 public:
-    Paginator(const QTextDocument& document, int height, bool book)
-        : document_(document), height_(height), book_(book), lines_(LinesOf(document)) {}
+    Paginator(const QTextDocument& document, int height, bool book, const PiecePlace& place, PageCutter::State& state)
+        : document_(document),
+          height_(height),
+          book_(book),
+          place_(place),
+          state_(state),
+          lines_(LinesOf(document, place)) {}
 
     std::vector<PageSpan> Run() {
-        for (size_t k = 0; k < lines_.size();) {
+        size_t k = Resume();
+        for (; k < lines_.size();) {
             if (!open_) {
                 Open(k);
             } else if (Forced(k) || lines_[k].Bottom() > page_.Top + height_) {
@@ -115,14 +137,52 @@ public:
             Slice(k);
             ++k;
         }
-        CloseLast();
-        // Each page's text ends where the next page's begins.
-        for (size_t i = 0; i + 1 < pages_.size(); ++i) pages_[i].EndPosition = pages_[i + 1].FirstPosition;
-        pages_.back().EndPosition = std::max(pages_.back().FirstPosition, document_.characterCount() - 1);
+        if (place_.Last)
+            CloseLast();
+        else
+            Suspend();
         return std::move(pages_);
     }
 
 private:
+    // The page left open by the piece before, and the lines it saw.
+    size_t Resume() {
+        page_ = state_.Page;
+        open_ = state_.Open;
+        opened_ = state_.Opened;
+        lastTop_ = state_.LastTop;
+        if (!opened_) return 0;
+        size_t k = 0;
+        while (k < lines_.size() && lines_[k].Position < state_.ResumePosition) ++k;
+        start_ = k;
+        for (size_t j = 0; j < k; ++j)
+            if (lines_[j].Position == state_.StartPosition) start_ = j;
+        return k;
+    }
+
+    // The page still open goes on in the next piece, which starts with a
+    // line before it (the ink of the line before its first counts).
+    void Suspend() {
+        state_.Page = page_;
+        state_.Open = open_;
+        state_.Opened = opened_;
+        state_.LastTop = lastTop_;
+        state_.Emitted = state_.Emitted || !pages_.empty();
+        state_.Next.reset();
+        if (lines_.empty() || !open_) return;
+        state_.StartPosition = lines_[start_].Position;
+        state_.ResumePosition = 0;
+        for (const LineBox& line : lines_) state_.ResumePosition = std::max(state_.ResumePosition, line.Position + 1);
+        for (size_t j = start_; j-- > 0;) {
+            const LineBox& line = lines_[j];
+            if (line.Position <= place_.From) break;
+            if (line.Clean) {
+                state_.Next = PieceStart{line.Position, line.Top64, line.Index > 0};
+                break;
+            }
+        }
+    }
+
     QTextLine LineOf(size_t k) const {
         return document_.findBlockByNumber(lines_[k].Block).layout()->lineAt(lines_[k].Index);
     }
@@ -275,9 +335,9 @@ private:
             start_ = lines_.size();
         }
         page_.Height = height_;
-        page_.LinesBottom = document_.documentLayout()->documentSize().height() + height_;
+        page_.LinesBottom = place_.Offset64 / 64.0 + document_.documentLayout()->documentSize().height() + height_;
         Emit(lines_.size());
-        if (pages_.empty()) pages_.push_back(page_);
+        if (pages_.empty() && !state_.Emitted) pages_.push_back(page_);
     }
 
     // The page of lines start_ to k; a book's page of blank lines alone is
@@ -294,6 +354,8 @@ private:
     const QTextDocument& document_;
     const int height_;
     const bool book_;
+    const PiecePlace place_;
+    PageCutter::State& state_;
     const std::vector<LineBox> lines_;
     std::vector<PageSpan> pages_;
     PageSpan page_;     // the page being filled
@@ -304,6 +366,20 @@ private:
 
 }  // namespace
 
+void SetEndPositions(std::vector<PageSpan>& pages, int documentEnd) {
+    // Each page's text ends where the next page's begins.
+    for (size_t i = 0; i + 1 < pages.size(); ++i) pages[i].EndPosition = pages[i + 1].FirstPosition;
+    if (!pages.empty()) pages.back().EndPosition = std::max(pages.back().FirstPosition, documentEnd);
+}
+
 std::vector<PageSpan> CutIntoPages(const QTextDocument& document, int height, bool book) {
-    return Paginator(document, height, book).Run();
+    PiecePlace whole;
+    whole.Last = true;
+    std::vector<PageSpan> pages = PageCutter(height, book).Feed(document, whole);
+    SetEndPositions(pages, document.characterCount() - 1);
+    return pages;
+}
+
+std::vector<PageSpan> PageCutter::Feed(const QTextDocument& piece, const PiecePlace& place) {
+    return Paginator(piece, height_, book_, place, state_).Run();
 }

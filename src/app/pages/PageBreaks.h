@@ -11,6 +11,8 @@
 
 #include <QTextDocument>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 // One page: the band of the laid-out document it shows, and the document
@@ -42,3 +44,58 @@ inline constexpr int kInkAir = 2;
 // The pages of a document already laid out, each of the given height; book
 // says whether the rules for books apply (marks::IsBook).
 std::vector<PageSpan> CutIntoPages(const QTextDocument& document, int height, bool book);
+
+// Each page's text ends where the next page's begins, the last one's at
+// the document's last position.
+void SetEndPositions(std::vector<PageSpan>& pages, int documentEnd);
+
+// Where a laid-out piece of a longer document stands in the whole: a piece
+// is a copy of a stretch of the document, laid out on its own so that no
+// position nears the layout's fixed-point range.
+struct PiecePlace {
+    int64_t Offset64 = 0;  // document y of the piece's y 0, in 64ths of a pixel
+    int From = 0;          // document position of the piece's position 0
+    bool Cut = false;      // its last block goes on in the next piece: its last line is not whole
+    bool Last = false;     // the document's last piece
+};
+
+// Where the next piece has to begin so that the page still open is cut as
+// inside one piece: a line the cutter has seen, whose block starts or goes
+// on there without what came before.
+struct PieceStart {
+    int Position = 0;      // document position of the line's first character
+    int64_t Top64 = 0;     // document y of its box
+    bool InBlock = false;  // it is not its block's first line
+};
+
+// The pages of a document laid out piece after piece, in order: each piece
+// gives the pages its lines close, and the last closes the last page. The
+// pages are those CutIntoPages gives the whole document, as long as each
+// piece starts where NextStart says. A plain value: a piece that makes no
+// progress is tried again, larger, from a copy taken before it.
+class PageCutter {
+public:
+    PageCutter(int height, bool book) : height_(height), book_(book) {}
+    // The pages the piece's lines close (all the rest, for the last piece),
+    // their EndPosition not yet set (SetEndPositions).
+    std::vector<PageSpan> Feed(const QTextDocument& piece, const PiecePlace& place);
+    // After a piece that is not the last: where the next one begins; none
+    // when this piece closed no page it can go on after.
+    const std::optional<PieceStart>& NextStart() const { return state_.Next; }
+
+    // What the page being filled carries from one piece to the next.
+    struct State {
+        PageSpan Page;
+        bool Open = false, Opened = false;
+        int LastTop = 0;
+        int StartPosition = 0;   // the page's first line
+        int ResumePosition = 0;  // the lines before this were seen
+        bool Emitted = false;    // a page was made
+        std::optional<PieceStart> Next;
+    };
+
+private:
+    int height_;
+    bool book_;
+    State state_;
+};

@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QTextLayout>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -103,12 +104,74 @@ void KeepGlyphsOfLongBlocks(QTextDocument& document) {
 
 std::unique_ptr<QTextDocument> Copy(const QTextDocument& document) { return SealedDocument::CopyOf(document); }
 
+int64_t In64ths(double y) { return std::llround(y * 64); }
+
+// A piece's pieces of height: a piece far taller than asked is laid out
+// again, smaller, long before its positions could overflow.
+constexpr double kTallestPiece = 4.0 * kPieceHeight;
+
+// The stretch of the document the next piece holds.
+struct PieceRange {
+    int To = 0;        // one past its last character
+    bool Cut = false;  // it ends inside a block
+};
+
+// Whole blocks from `from` until about `budget` characters, a table whole;
+// a block of the main flow, outside any list, longer than `longest` is cut
+// after about `budget` characters.
+PieceRange RangeFrom(const QTextDocument& d, int from, int budget, int longest) {
+    const int end = d.characterCount() - 1;
+    const int target = int(std::min<int64_t>(end, int64_t(from) + std::max(1, budget)));
+    QTextBlock block = d.findBlock(from);
+    const int blockEnd = block.position() + block.length() - 1;
+    if (blockEnd > target && block.length() > longest && block.textList() == nullptr &&
+        d.frameAt(block.position()) == d.rootFrame()) {
+        int to = target;
+        if (to > from + 1 && d.characterAt(to - 1).isHighSurrogate()) --to;
+        return {to, true};
+    }
+    block = d.findBlock(target);
+    int to = std::max(from + 1, block.position() + block.length() - 1);
+    // A table's cells take their widths from all its rows: the piece holds
+    // the whole of the outermost frame it ends in.
+    QTextFrame* frame = d.frameAt(std::min(to, end));
+    if (frame != nullptr && frame != d.rootFrame()) {
+        while (frame->parentFrame() != nullptr && frame->parentFrame() != d.rootFrame()) frame = frame->parentFrame();
+        to = std::max(to, frame->lastPosition() + 1);
+    }
+    return {std::min(to, end), false};
+}
+
+// A piece that starts inside a block: the block goes on, without its first
+// line's indent, its top margin or a page break before it, in the direction
+// the whole block has.
+void GoesOn(QTextDocument& piece, Qt::LayoutDirection direction) {
+    QTextCursor start(&piece);
+    QTextBlockFormat format = start.blockFormat();
+    format.setTextIndent(0);
+    format.setTopMargin(0);
+    format.setPageBreakPolicy(format.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
+    format.setLayoutDirection(direction);
+    start.setBlockFormat(format);
+}
+
+// The piece's lines as the whole document would have them from its first:
+// the top of its first line's box.
+int64_t FirstLineTop64(const QTextDocument& piece) {
+    for (QTextBlock block = piece.begin(); block.isValid(); block = block.next())
+        if (block.layout() != nullptr && block.layout()->lineCount() > 0)
+            return In64ths(piece.documentLayout()->blockBoundingRect(block).top() + block.layout()->lineAt(0).y());
+    return 0;
+}
+
 }  // namespace
 
-PageEngine::PageEngine(const QTextDocument& document, const PageLook& look, QSize pageSize)
-    : PageEngine(Copy(document), look, pageSize) {}
+PageEngine::PageEngine(const QTextDocument& document, const PageLook& look, QSize pageSize,
+                       const LayoutControl& control)
+    : PageEngine(Copy(document), look, pageSize, control) {}
 
-PageEngine::PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize)
+PageEngine::PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize,
+                       const LayoutControl& control)
     : look_(look), size_(pageSize), document_(std::move(document)) {
     CheckPageOptions(look_.Options, size_.width(), size_.height());
     try {
@@ -118,8 +181,7 @@ PageEngine::PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& 
         image_.setDotsPerMeterX(kDotsPerMeter);
         image_.setDotsPerMeterY(kDotsPerMeter);
         Prepare();
-        LayOut();
-        pages_ = CutIntoPages(*document_, TextArea().height(), book_);
+        LayOut(control);
     } catch (const std::bad_alloc&) {
         throw NotEnoughMemory(size_);
     }
@@ -157,15 +219,93 @@ void PageEngine::Prepare() {
     ApplyPageOptions(d, look_.Options, setting);
 }
 
-void PageEngine::LayOut() {
+void PageEngine::LayOut(const LayoutControl& control) {
     QTextDocument& d = *document_;
     OpenLongRuns(d);  // before the layout exists, so the edits lay nothing out
-    d.documentLayout()->setPaintDevice(&image_);
-    KeepGlyphsOfLongBlocks(d);
+    if (control.Stopped && control.Stopped()) throw LayoutStopped();
+    if (d.characterCount() <= std::max(1, control.PieceCharacters) &&
+        d.characterCount() <= control.ParagraphCharacters) {
+        LayOutPiece(d);
+        if (d.documentLayout()->documentSize().height() <= kTallestPiece) {
+            pages_ = CutIntoPages(d, TextArea().height(), book_);
+            LaidOutPiece whole;
+            whole.Place.Last = true;
+            whole.PageCount = int(pages_.size());
+            pieces_.push_back(std::move(whole));
+            pieceOf_.assign(pages_.size(), 0);
+            return;
+        }
+        // Far too tall for one piece (a large font on a narrow page): in
+        // pieces after all.
+    }
+    LayOutInPieces(control);
+}
+
+void PageEngine::LayOutPiece(QTextDocument& piece) {
+    piece.setUndoRedoEnabled(false);
+    piece.documentLayout()->setPaintDevice(&image_);
+    KeepGlyphsOfLongBlocks(piece);
     // The editor is frameless with no scroll bar: its text area is the page
     // width, less the margins asked for.
-    d.setTextWidth(TextArea().width());
-    d.documentLayout()->documentSize();  // the whole layout now, not from a timer later
+    piece.setTextWidth(TextArea().width());
+    piece.documentLayout()->documentSize();  // the whole layout now, not from a timer later
+}
+
+// Piece after piece, each starting with a line before the page the last
+// one left open, so that page is cut from the lines as the whole document
+// has them.
+void PageEngine::LayOutInPieces(const LayoutControl& control) {
+    const QTextDocument& d = *document_;
+    const int end = d.characterCount() - 1;
+    const int most = std::max(1, control.PieceCharacters);
+    PageCutter cutter(TextArea().height(), book_);
+    PieceStart start;                      // where the next piece begins
+    int budget = std::min(most, 1 << 14);  // small until the lines' height is known
+    int directionBlock = -1;               // the long block cut last, and its direction
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    while (true) {
+        if (control.Stopped && control.Stopped()) throw LayoutStopped();
+        const PieceRange range = RangeFrom(d, start.Position, budget, std::max(1, control.ParagraphCharacters));
+        auto piece = SealedDocument::CopyOf(d, start.Position, range.To);
+        if (start.InBlock) {
+            const QTextBlock block = d.findBlock(start.Position);
+            if (block.blockNumber() != directionBlock) {
+                directionBlock = block.blockNumber();
+                direction = block.textDirection();
+            }
+            GoesOn(*piece, direction);
+        }
+        LayOutPiece(*piece);
+        const double height = piece->documentLayout()->documentSize().height();
+        if (height > kTallestPiece && budget > 1) {
+            budget = std::max(1, budget / 8);
+            continue;
+        }
+        LaidOutPiece laid;
+        laid.Place.From = start.Position;
+        laid.Place.Cut = range.Cut;
+        laid.Place.Last = range.To >= end && !range.Cut;
+        laid.Place.Offset64 = start.Position == 0 ? 0 : start.Top64 - FirstLineTop64(*piece);
+        PageCutter tried = cutter;
+        std::vector<PageSpan> pages = tried.Feed(*piece, laid.Place);
+        if (!laid.Place.Last && !tried.NextStart()) {
+            budget = int(std::min<int64_t>(int64_t(budget) * 2, INT_MAX / 2));  // not one page closed: larger
+            continue;
+        }
+        cutter = tried;
+        laid.FirstPage = int(pages_.size());
+        laid.PageCount = int(pages.size());
+        laid.Document = std::move(piece);
+        pages_.insert(pages_.end(), pages.begin(), pages.end());
+        pieceOf_.insert(pieceOf_.end(), pages.size(), int32_t(pieces_.size()));
+        pieces_.push_back(std::move(laid));
+        if (pieces_.back().Place.Last) break;
+        start = *cutter.NextStart();
+        // The next piece's size from this one's height per character.
+        const int characters = std::max(1, range.To - pieces_.back().Place.From);
+        budget = int(std::clamp<double>(kPieceHeight * double(characters) / std::max(1.0, height), 1, most));
+    }
+    SetEndPositions(pages_, end);
 }
 
 QRect PageEngine::TextArea() const {
@@ -180,14 +320,20 @@ platform::EOutOfMemory NotEnoughMemory(QSize page) {
 
 const QImage& PageEngine::Render(int index) {
     const PageSpan& page = Page(index);
+    const LaidOutPiece& piece = pieces_.at(size_t(pieceOf_.at(size_t(index))));
+    const QTextDocument& document = PieceDocument(piece);
+    // The piece's own y: the document's less where the piece stands.
+    const double shift = piece.Place.Offset64 / 64.0;
     try {
         image_.fill(look_.Background);
         QPainter painter(&image_);
         if (look_.Options.Crisp) painter.setRenderHint(QPainter::TextAntialiasing, false);
         const QRect area = TextArea();
-        const QRectF band(0, page.Top, area.width(), page.Height);
-        painter.translate(area.left(), area.top() - page.Top);
-        painter.setClipRect(band.intersected(QRectF(0, page.ClearTop, area.width(), page.Top + page.Height)));
+        const double top = page.Top - shift;
+        const QRectF band(0, top, area.width(), page.Height);
+        painter.translate(area.left(), area.top() - top);
+        painter.setClipRect(
+            band.intersected(QRectF(0, page.ClearTop - shift, area.width(), page.Top + page.Height - shift)));
         QAbstractTextDocumentLayout::PaintContext context;
         context.cursorPosition = -1;  // no caret, and no selection either
         // The lines of this page alone: a line of the page before or after
@@ -195,13 +341,13 @@ const QImage& PageEngine::Render(int index) {
         // above a page's first line in the same block, which Qt draws: what
         // ClearTop leaves out).
         const double inset = 0.25;
-        context.clip = QRectF(0, page.LinesTop + inset, area.width(),
+        context.clip = QRectF(0, page.LinesTop - shift + inset, area.width(),
                               std::max(0.01, page.LinesBottom - page.LinesTop - 2 * inset));
         context.palette.setColor(QPalette::Text, look_.Text);
-        document_->documentLayout()->draw(&painter, context);
+        document.documentLayout()->draw(&painter, context);
         if (page.ClearTop > page.Top) {
-            painter.setClipRect(band.intersected(QRectF(0, page.Top, area.width(), page.ClearTop - page.Top)));
-            DrawFirstLine(painter, page);
+            painter.setClipRect(band.intersected(QRectF(0, top, area.width(), page.ClearTop - page.Top)));
+            DrawFirstLine(painter, document, page, piece.Place);
         }
     } catch (const std::bad_alloc&) {
         throw NotEnoughMemory(size_);
@@ -211,16 +357,18 @@ const QImage& PageEngine::Render(int index) {
 
 // The page's first line alone, through its block's layout: Qt's culling
 // draws the last line above the clip, so the clip starts just below it.
-void PageEngine::DrawFirstLine(QPainter& painter, const PageSpan& page) const {
-    const QTextBlock block = document_->findBlock(page.FirstPosition);
+void PageEngine::DrawFirstLine(QPainter& painter, const QTextDocument& document, const PageSpan& page,
+                               const PiecePlace& place) const {
+    const double shift = place.Offset64 / 64.0;
+    const QTextBlock block = document.findBlock(page.FirstPosition - place.From);
     QTextLayout* layout = block.layout();
     if (!block.isValid() || layout == nullptr) return;
     // The line whose box starts the page (a position at a line's end would
     // also name the line before).
-    const QPointF origin = document_->documentLayout()->blockBoundingRect(block).topLeft();
+    const QPointF origin = document.documentLayout()->blockBoundingRect(block).topLeft();
     QTextLine line;
     for (int i = 0; i < layout->lineCount() && !line.isValid(); ++i)
-        if (std::abs(origin.y() + layout->lineAt(i).y() - page.LinesTop) < 0.5) line = layout->lineAt(i);
+        if (std::abs(origin.y() + layout->lineAt(i).y() - (page.LinesTop - shift)) < 0.5) line = layout->lineAt(i);
     if (!line.isValid()) return;
     const QRectF below(0, origin.y() + line.y() + line.height() + 0.25, TextArea().width(), 0.01);
     painter.setPen(look_.Text);

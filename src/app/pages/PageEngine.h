@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QSize>
 #include <QTextDocument>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +23,40 @@ platform::EOutOfMemory NotEnoughMemory(QSize page);
 
 class QPainter;
 
+// A text longer than this many characters is laid out in pieces of about
+// this size (fewer where its lines are tall: about kPieceHeight pixels of
+// height each), so that no position nears the fixed-point range of Qt's
+// layout (about 33.5 million pixels). A paragraph longer than
+// kLongestParagraph characters is laid out in pieces too, each going on at
+// a line's start as the whole paragraph would; in a book the rule against a
+// line alone at a page's top or bottom then counts its lines piece by piece.
+inline constexpr int kPieceCharacters = 1 << 18;
+inline constexpr int kPieceHeight = 1 << 21;
+inline constexpr int kLongestParagraph = 1 << 16;
+
+// How the layout runs, besides the page: the size of its pieces, and a
+// question asked between them.
+struct LayoutControl {
+    int PieceCharacters = kPieceCharacters;  // the tests lower them to a few lines
+    int ParagraphCharacters = kLongestParagraph;
+    // True stops the layout: the engine's constructor raises LayoutStopped.
+    std::function<bool()> Stopped;
+};
+
+// The layout was stopped (LayoutControl::Stopped) before it ended.
+class LayoutStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "the layout was stopped"; }
+};
+
+// One stretch of the document laid out on its own, read-only once the
+// engine is made, and the run of pages drawn from it alone.
+struct LaidOutPiece {
+    std::unique_ptr<QTextDocument> Document;  // null: the engine's whole document, laid out as one piece
+    PiecePlace Place;
+    int FirstPage = 0, PageCount = 0;
+};
+
 class PageEngine {
 public:
     // Takes the document as it is now (a copy: later edits do not reach the
@@ -28,9 +64,10 @@ public:
     // lays it out. Raises an error when the options do not fit the page
     // (CheckPageOptions), hyphenation finds no dictionary, or the memory
     // runs out ("Not enough memory to lay out ...").
-    PageEngine(const QTextDocument& document, const PageLook& look, QSize pageSize);
+    PageEngine(const QTextDocument& document, const PageLook& look, QSize pageSize, const LayoutControl& control = {});
     // Takes over a document made for this conversion alone (no copy).
-    PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize);
+    PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize,
+               const LayoutControl& control = {});
     ~PageEngine();
     PageEngine(const PageEngine&) = delete;
     PageEngine& operator=(const PageEngine&) = delete;
@@ -39,7 +76,14 @@ public:
     const PageSpan& Page(int index) const { return pages_.at(size_t(index)); }
     const std::vector<PageSpan>& Pages() const { return pages_; }
     QSize PageSize() const { return size_; }
+    // The whole document as the pages show it: laid out when it is one
+    // piece; else the pieces are (Pieces).
     const QTextDocument& Document() const { return *document_; }
+    // The laid-out pieces in order, each with its run of pages.
+    const std::vector<LaidOutPiece>& Pieces() const { return pieces_; }
+    const QTextDocument& PieceDocument(const LaidOutPiece& piece) const {
+        return piece.Document ? *piece.Document : *document_;
+    }
     const PageLook& Look() const { return look_; }
     // Where the text goes on every page: the page less its margins.
     QRect TextArea() const;
@@ -51,8 +95,11 @@ public:
 
 private:
     void Prepare();
-    void LayOut();
-    void DrawFirstLine(QPainter& painter, const PageSpan& page) const;
+    void LayOut(const LayoutControl& control);
+    void LayOutInPieces(const LayoutControl& control);
+    void LayOutPiece(QTextDocument& piece);
+    void DrawFirstLine(QPainter& painter, const QTextDocument& document, const PageSpan& page,
+                       const PiecePlace& place) const;
 
     PageLook look_;
     QSize size_;
@@ -60,4 +107,6 @@ private:
     std::unique_ptr<QTextDocument> document_;
     bool book_ = false;  // marks::IsBook
     std::vector<PageSpan> pages_;
+    std::vector<LaidOutPiece> pieces_;
+    std::vector<int32_t> pieceOf_;  // each page's piece
 };

@@ -24,16 +24,7 @@ public:
     // width and root frame, and every picture the document holds as a
     // resource. Use it where a plain clone() would be taken.
     static std::unique_ptr<QTextDocument> CopyOf(const QTextDocument& source) {
-        auto copy = std::make_unique<SealedDocument>();
-        copy->setUndoRedoEnabled(false);
-        copy->setDocumentMargin(source.documentMargin());
-        copy->setDefaultFont(source.defaultFont());
-        copy->setDefaultTextOption(source.defaultTextOption());
-        copy->setDefaultStyleSheet(source.defaultStyleSheet());
-        copy->setIndentWidth(source.indentWidth());
-        copy->setPageSize(source.pageSize());
-        copy->setMetaInformation(DocumentTitle, source.metaInformation(DocumentTitle));
-        copy->setMetaInformation(DocumentUrl, source.metaInformation(DocumentUrl));
+        auto copy = EmptyLike(source);
         if (source.isEmpty()) {
             const QTextCursor from(const_cast<QTextDocument*>(&source));
             QTextCursor(copy.get()).setBlockFormat(from.blockFormat());
@@ -47,10 +38,46 @@ public:
         return copy;
     }
 
+    // A sealed copy of the stretch [from, to) of the document's text, with
+    // the settings and pictures CopyOf copies; the first block keeps its
+    // block format and block character format (not its list: the stretch
+    // starts outside any). It ends at a block's end or inside a block, and
+    // holds whole tables.
+    static std::unique_ptr<QTextDocument> CopyOf(const QTextDocument& source, int from, int to) {
+        auto copy = EmptyLike(source);
+        QTextCursor range(const_cast<QTextDocument*>(&source));
+        range.setPosition(from);
+        range.setPosition(to, QTextCursor::KeepAnchor);
+        QTextCursor(copy.get()).insertFragment(QTextDocumentFragment(range));
+        const QTextCursor first(const_cast<QTextDocument*>(&source)->findBlock(from));
+        QTextCursor start(copy.get());
+        QTextBlockFormat format = first.blockFormat();
+        format.clearProperty(QTextFormat::ObjectIndex);  // the source's list or frame, not the copy's
+        start.setBlockFormat(format);
+        start.setBlockCharFormat(first.blockCharFormat());
+        copy->rootFrame()->setFrameFormat(source.rootFrame()->frameFormat());
+        CopyPictures(source, *copy);
+        return copy;
+    }
+
 protected:
     QVariant loadResource(int, const QUrl&) override { return QVariant(); }
 
 private:
+    static std::unique_ptr<SealedDocument> EmptyLike(const QTextDocument& source) {
+        auto copy = std::make_unique<SealedDocument>();
+        copy->setUndoRedoEnabled(false);
+        copy->setDocumentMargin(source.documentMargin());
+        copy->setDefaultFont(source.defaultFont());
+        copy->setDefaultTextOption(source.defaultTextOption());
+        copy->setDefaultStyleSheet(source.defaultStyleSheet());
+        copy->setIndentWidth(source.indentWidth());
+        copy->setPageSize(source.pageSize());
+        copy->setMetaInformation(DocumentTitle, source.metaInformation(DocumentTitle));
+        copy->setMetaInformation(DocumentUrl, source.metaInformation(DocumentUrl));
+        return copy;
+    }
+
     // The pictures the copy names, from the source's resources. A source
     // that is sealed answers nothing for a name it was never given.
     static void CopyPictures(const QTextDocument& source, QTextDocument& copy) {
