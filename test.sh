@@ -3,7 +3,8 @@
 # test: the normal build, then the whole suite again under AddressSanitizer
 # and UBSan (leak checks on), then the tests that reach the worker threads
 # and the split encoder under ThreadSanitizer, then each fuzz target briefly
-# (PAGELUX_FUZZ_SECONDS, default 5).
+# (PAGELUX_FUZZ_SECONDS, default 5). Tests labelled slow (whole conversions
+# of 50 MB) run only when asked: ctest -L slow in build/.
 set -euo pipefail
 PAGELUX_ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$PAGELUX_ROOT/scripts/setup.sh"
@@ -13,10 +14,10 @@ jobs=$(nproc)
 "$PAGELUX_ROOT/scripts/check-format.sh"
 
 pagelux_build "$PAGELUX_ROOT/build"
-(cd "$PAGELUX_ROOT/build" && ctest --output-on-failure -j"$jobs")
+(cd "$PAGELUX_ROOT/build" && ctest --output-on-failure -j"$jobs" -LE slow)
 
 pagelux_build "$PAGELUX_ROOT/build-sanitize" -DPAGELUX_SANITIZE=ON -DPAGELUX_BENCH=OFF
-(cd "$PAGELUX_ROOT/build-sanitize" && ctest --output-on-failure -j"$jobs")
+(cd "$PAGELUX_ROOT/build-sanitize" && ctest --output-on-failure -j"$jobs" -LE slow)
 
 # ThreadSanitizer: the GIF library's tests (the worker pool, the frame split
 # across threads) and the encoder's fuzz corpus; the library alone, without

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <iterator>
 #include <new>
+#include <string>
 #include <thread>
 
 namespace app {
@@ -225,15 +226,30 @@ const std::vector<BatchOption>& BatchOptionTable() {
 namespace {
 
 volatile std::sig_atomic_t stopSignal = 0;
+// Until the first page file is begun nothing is being written: a stop signal
+// then ends the process at once, wherever the reading or the layout is, with
+// this line (made before, in the user's language) on standard output.
+volatile std::sig_atomic_t stopAtOnce = 0;
+std::string stoppedLine;
 
-extern "C" void OnStopSignal(int signal) { stopSignal = signal; }
+extern "C" void OnStopSignal(int signal) {
+    stopSignal = signal;
+    if (stopAtOnce != 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, stoppedLine.data(), stoppedLine.size());
+        static_cast<void>(written);  // nothing more to do about it here
+        ::_exit(128 + signal);
+    }
+}
 
 // While it lives, SIGINT and SIGTERM end the conversion after the current
-// page instead of killing the process in the middle of one.
+// page instead of killing the process in the middle of one; before the page
+// loop (StopAtOnce) they end it at once.
 class StopOnSignals {
 public:
     StopOnSignals() {
         stopSignal = 0;
+        stoppedLine = TextOf(Id::StoppedPagesWritten, {"0"}).toLocal8Bit().toStdString() + '\n';
+        stopAtOnce = 1;
         struct sigaction action {};
         action.sa_handler = OnStopSignal;
         sigemptyset(&action.sa_mask);
@@ -241,12 +257,15 @@ public:
         sigaction(SIGTERM, &action, &oldTerm_);
     }
     ~StopOnSignals() {
+        stopAtOnce = 0;
         sigaction(SIGINT, &oldInt_, nullptr);
         sigaction(SIGTERM, &oldTerm_, nullptr);
     }
     StopOnSignals(const StopOnSignals&) = delete;
     StopOnSignals& operator=(const StopOnSignals&) = delete;
     static int Received() { return stopSignal; }
+    // From here on files are written: a signal stops after the current page.
+    static void WriteFromNowOn() { stopAtOnce = 0; }
 
 private:
     struct sigaction oldInt_ {
@@ -363,8 +382,8 @@ int RunBatch(const BatchOptions& options) {
         CheckBatchOptions(options);  // refused before the file is read
 
         // From here on a signal stops the conversion instead of killing it;
-        // one that comes while the text is read or laid out stops it before
-        // its first page.
+        // one that comes while the text is read or laid out ends it at once
+        // (nothing is written yet), one that comes later after the page.
         const StopOnSignals stopOnSignals;
 
         // The document as the editor would hold it, without the editor.
@@ -380,6 +399,7 @@ int RunBatch(const BatchOptions& options) {
         if (const std::optional<QColor> background = LoadDocument(*document, options.file, load))
             look.Background = *background;
         PageEngine engine(std::move(document), look, QSize(request.PageWidth, request.PageHeight));
+        StopOnSignals::WriteFromNowOn();
         PageConversion conversion(engine, request);
 
         ProgressLine progress;

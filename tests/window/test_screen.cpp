@@ -2,10 +2,12 @@
 // tests/desktop/run_desktop.sh): the window's pages are the batch mode's
 // pages, byte for byte, in the first, second and third conversion of a run,
 // whatever lies over the page window; Esc and Stop end a conversion after
-// the current page.
+// the current page, or its layout before the first.
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <functional>
 
 #include "TestSupport.h"
 #include "WindowFixture.h"
@@ -140,37 +142,56 @@ private slots:
         QVERIFY(!Form2->AdvGlowButton3->isEnabled());
     }
 
+    // A key pressed right after Convert reaches the layout: no page is
+    // written and the window keeps its look; one pressed during the layout
+    // of a text of several pieces stops it between two of them.
     void stopRightAfterConvert_data() {
         QTest::addColumn<QString>("how");
-        QTest::newRow("Esc in the settings window") << QString("settings");
-        QTest::newRow("Esc in the page window") << QString("page");
-        QTest::newRow("the Stop button") << QString("button");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("round");
+        QTest::newRow("Esc in the settings window") << QString("settings") << 3000 << 1;
+        QTest::newRow("Esc in the page window") << QString("page") << 3000 << 1;
+        QTest::newRow("the Stop button") << QString("button") << 3000 << 1;
+        QTest::newRow("Esc during the layout of a long text") << QString("settings") << 12000 << 3;
+        QTest::newRow("the Stop button during the layout") << QString("button") << 12000 << 3;
     }
     void stopRightAfterConvert() {
         QFETCH(QString, how);
-        WriteText(f.dir.filePath("long.txt"), NumberedLines(3000));
+        QFETCH(int, lines);
+        QFETCH(int, round);
+        WriteText(f.dir.filePath("long.txt"), NumberedLines(lines));
         Form1->LoadDocument(f.dir.filePath("long.txt"));
         const QString folder = f.PrepareConversion("stop");
         Form2->activateWindow();  // as after a click on Convert
         QVERIFY(QTest::qWaitForWindowActive(Form2));
-        // Runs at the first round of events after the click, as a key
-        // pressed right after it would.
-        QTimer::singleShot(0, this, [how] {
+        const bool frameless = Form1->Frameless();
+        // Runs at the given round of events after the click, as a key
+        // pressed then would.
+        int left = round;
+        std::function<void()> press;
+        press = [&] {
+            if (--left > 0) return QTimer::singleShot(0, this, press);
             if (how == "settings") QTest::keyClick(Form2, Qt::Key_Escape);
             if (how == "page") QTest::keyClick(Form1->PageView1, Qt::Key_Escape);
             if (how == "button") QTest::mouseClick(Form2->AdvGlowButton3, Qt::LeftButton);
-        });
+        };
+        QTimer::singleShot(0, this, press);
         QTest::mouseClick(Form2->AdvGlowButton1, Qt::LeftButton);
         QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
         const QList<QByteArray> pages = PageBytes(folder);
-        QVERIFY2(pages.size() >= 1 && pages.size() <= 2, qPrintable(QString::number(pages.size())));
+        QVERIFY2(pages.size() <= 2, qPrintable(QString::number(pages.size())));
         if (pages.size() == 2) QVERIFY(pages[0] != pages[1]);  // no closing repeat
         QCOMPARE(Form2->LabelPages->text(), QString::fromUtf8("Остановлено, записано страниц: %1").arg(pages.size()));
         QVERIFY(!Form1->Converting());
-        QVERIFY(!Form1->Frameless());
+        QVERIFY(!Form1->RichEdit1->isReadOnly());
+        QVERIFY(Form2->AdvGlowButton1->isEnabled());
+        QVERIFY(!Form2->AdvGlowButton3->isEnabled());
+        // Stopped in the layout, the window never became a page.
+        QCOMPARE(Form1->Frameless(), pages.isEmpty() ? frameless : false);
         QVERIFY(Form1->AdvDockPanel1->isVisible());
         QVERIFY(Form1->RichEdit1->isVisible());
         QVERIFY(Form2->isVisible());  // Esc stopped the conversion, it did not hide the window
+        if (lines > 3000) QVERIFY(pages.isEmpty());
     }
 
     void escWithoutAConversionHidesSettings() {

@@ -160,22 +160,46 @@ void TForm1::RestoredLook() {
 // ---- conversion ---------------------------------------------------------------------
 
 void TForm1::ConvertPages(const ConversionRequest& request) {
-    if (Converting()) return;  // one conversion at a time
+    if (Converting() || layingOut_) return;  // one conversion at a time
     CheckPageSize(request.PageWidth, request.PageHeight);
     CheckSeriesName(request.SeriesName);
     PageLook look = PageLook::Editor();
     look.Background = RichEdit1->Color();
     look.Text = RichEdit1->palette().color(QPalette::Text);
     look.Options = request.Options;
-    engine_ = std::make_unique<PageEngine>(*RichEdit1->document(), look, QSize(request.PageWidth, request.PageHeight));
-    try {
-        conversion_ = std::make_unique<PageConversion>(*engine_, request);
-    } catch (...) {
-        engine_.reset();
-        throw;
-    }
-    request_ = request;
+    // While the layout runs, only Esc and Stop can act.
     stopRequested_ = false;
+    layingOut_ = true;
+    RichEdit1->setReadOnly(true);
+    SetCommandsEnabled(false);
+    struct LayoutGuard {
+        TForm1* window;
+        bool started = false;
+        ~LayoutGuard() {
+            window->layingOut_ = false;
+            if (started) return;
+            window->engine_.reset();
+            window->RichEdit1->setReadOnly(false);
+            window->SetCommandsEnabled(true);
+            emit window->ConversionEnded(0, window->stopRequested_);
+            window->stopRequested_ = false;
+        }
+    } layout{this};
+    emit LayoutStarted();
+    LayoutControl control;
+    control.Stopped = [this] {
+        QCoreApplication::processEvents();
+        return stopRequested_;
+    };
+    try {
+        engine_ = std::make_unique<PageEngine>(*RichEdit1->document(), look,
+                                               QSize(request.PageWidth, request.PageHeight), control);
+    } catch (const LayoutStopped&) {
+        return;  // the guard ends it: no page written
+    }
+    conversion_ = std::make_unique<PageConversion>(*engine_, request);
+    layout.started = true;
+    request_ = request;  // a stop asked for after the last piece ends the page loop before its first page
     struct EndGuard {
         TForm1* window;
         ~EndGuard() { window->EndConversion(); }

@@ -113,15 +113,18 @@ public:
     // The settings window's Convert: checks the page size and series name,
     // takes a snapshot of the editor's document for the page engine, makes
     // the capture layout and runs the page loop. Raises before the window
-    // changes when the conversion cannot start; one at a time.
+    // changes when the conversion cannot start; one at a time. The layout
+    // of a long text lets the window's events run between its pieces, so
+    // Esc and Stop end it too.
     void ConvertPages(const ConversionRequest& request);
     // The page loop: writes the engine's pages one by one, each shown as it
     // is written, until the last or until StopConversion. After each page
     // the process-wide record (ConversionSettings) gets the running state.
     void RunPageLoop();
     bool Converting() const { return conversion_ != nullptr; }
-    // Ends the running conversion after the current page.
-    void StopConversion() { stopRequested_ = Converting(); }
+    // Ends the running conversion after the current page, or its layout
+    // after the current piece.
+    void StopConversion() { stopRequested_ = Converting() || layingOut_; }
 
     // ---- file commands ----
     // Open: asks over changed text, then the open dialog.
@@ -170,6 +173,9 @@ public:
 
 signals:
     void SettingsRequested();
+    // The document is being laid out for the pages; ConversionStarted or
+    // ConversionEnded follows.
+    void LayoutStarted();
     void ConversionStarted(int files);
     // files: what the conversion writes when it runs to the end.
     void PageWritten(const QString& path, int pagesInThisConversion, int files);
@@ -201,6 +207,7 @@ private:
     std::unique_ptr<PageEngine> engine_;
     std::unique_ptr<PageConversion> conversion_;
     bool stopRequested_ = false;
+    bool layingOut_ = false;
 };
 
 extern TForm1* Form1;  // the main window, as the design names it (made in main.cpp)

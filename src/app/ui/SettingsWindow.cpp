@@ -308,6 +308,13 @@ void TForm2::SetConverting(bool on) {
     AdvProgressBar1->setVisible(on);
 }
 
+// No page count yet: a busy bar, and Stop.
+void TForm2::ShowLayoutStarted() {
+    AdvProgressBar1->setRange(0, 0);
+    LabelPages->clear();
+    SetConverting(true);
+}
+
 void TForm2::ShowConversionStarted(int files) {
     AdvProgressBar1->setRange(0, files);
     AdvProgressBar1->setValue(0);

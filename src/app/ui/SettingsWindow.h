@@ -95,7 +95,9 @@ public:
 public slots:
     // Shows the window, or brings it to the front when it is shown.
     void ShowSettings();
-    // A running conversion's progress, and its end.
+    // A running conversion's progress, and its end; before its first page,
+    // the layout (Stop ends it).
+    void ShowLayoutStarted();
     void ShowConversionStarted(int files);
     void ShowPagesWritten(int pages, int files);
     void ShowConversionEnded(int pages, bool stopped);

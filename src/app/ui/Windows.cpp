@@ -11,6 +11,7 @@ void ConnectWindows(TForm1& main, TForm2& settings) {
     QObject::connect(&settings, &TForm2::ConvertRequested, &main,
                      [&main](const ConversionRequest& request) { RunHandler([&] { main.ConvertPages(request); }); });
     QObject::connect(&settings, &TForm2::StopRequested, &main, &TForm1::StopConversion);
+    QObject::connect(&main, &TForm1::LayoutStarted, &settings, &TForm2::ShowLayoutStarted);
     QObject::connect(&main, &TForm1::ConversionStarted, &settings, &TForm2::ShowConversionStarted);
     QObject::connect(&main, &TForm1::PageWritten, &settings,
                      [&settings](const QString&, int pages, int files) { settings.ShowPagesWritten(pages, files); });
