@@ -1,6 +1,7 @@
 #include "BatchMode.h"
 
 #include "Application.h"
+#include "documents/DocumentWarnings.h"
 #include "documents/Documents.h"
 #include "documents/Encodings.h"
 #include "pages/PageConversion.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <iterator>
 #include <new>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -293,6 +295,41 @@ private:
     bool shown_, used_ = false;
 };
 
+// The readers' warnings while it lives: each thing named once, and the
+// things of the book left out counted for the last line on standard error.
+class WarningsOnce {
+public:
+    WarningsOnce()
+        : old_(SetWarningSink([this](Warning warning, const QString& subject) { Take(warning, subject); })) {}
+    ~WarningsOnce() { SetWarningSink(std::move(old_)); }
+    WarningsOnce(const WarningsOnce&) = delete;
+    WarningsOnce& operator=(const WarningsOnce&) = delete;
+
+    // "pagelux: warning: N pictures, fonts or stylesheets of the book were
+    // left out", when any was.
+    void ReportCount() const {
+        if (leftOut_ == 0) return;
+        const QString line =
+            TextOf(Id::WarningLine, {messages::Message(Id::ResourcesLeftOut, {std::to_string(leftOut_)})});
+        std::fprintf(stderr, "pagelux: %s\n", line.toLocal8Bit().constData());
+    }
+
+private:
+    void Take(Warning warning, const QString& subject) {
+        if (!seen_.emplace(int(warning), subject).second) return;
+        // A structure flattened is laid out otherwise, not left out.
+        if (warning != Warning::StructureFlattened) ++leftOut_;
+        if (old_)
+            old_(warning, subject);
+        else
+            std::fprintf(stderr, "pagelux: %s\n", TextOf(WarningMessage(warning, subject)).toLocal8Bit().constData());
+    }
+
+    std::set<std::pair<int, QString>> seen_;
+    int leftOut_ = 0;
+    WarningSink old_;
+};
+
 // The pause after a page, cut short by a stop signal.
 void Pause(int milliseconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, milliseconds));
@@ -385,6 +422,7 @@ int RunBatch(const BatchOptions& options) {
         // one that comes while the text is read or laid out ends it at once
         // (nothing is written yet), one that comes later after the page.
         const StopOnSignals stopOnSignals;
+        const WarningsOnce warnings;
 
         // The document as the editor would hold it, without the editor.
         PageLook look = PageLook::Editor();
@@ -408,6 +446,7 @@ int RunBatch(const BatchOptions& options) {
             progress.Show(conversion.Written(), conversion.FileCount());
             if (!conversion.Done()) Pause(request.PageDelayMs);
         }
+        warnings.ReportCount();
         if (const int signal = StopOnSignals::Received()) {
             // A book of part of the text would pass for the whole one: none is written.
             PrintText(TextOf(Id::StoppedPagesWritten, {std::to_string(conversion.Written())}) + '\n');

@@ -2,7 +2,8 @@
 # Books in batch mode: FB2, FB2 in a zip, EPUB, RTF with lists and pictures,
 # and HTML, EPUB and Markdown books pandoc makes from one source give pages
 # that giflib reads back and that show ink; KOI8-R, cp866 and windows-1251
-# copies of one Russian text give the same pages byte for byte.
+# copies of one Russian text give the same pages byte for byte; what a book
+# leaves out is named once and counted.
 set -u
 pagelux=$1
 dump=$2
@@ -98,6 +99,37 @@ if [ $rc -eq 2 ] && grep -q "invalid encoding 'latin-9'" "$work/enc.txt"; then
   passed=$((passed + 1))
 else
   fail "unknown encoding: exit $rc, $(cat "$work/enc.txt")"
+fi
+
+# What a book leaves out is named once each, counted in a last warning, and
+# is no failure: a picture missing (named twice), one that is no picture, one
+# outside the book's folder, a stylesheet missing.
+mkdir -p "$work/left/book"
+printf 'not a picture' > "$work/left/book/broken.png"
+cat > "$work/left/book/page.html" <<'HTML'
+<html><head><link rel="stylesheet" href="gone.css"></head><body><p>Before the pictures.</p>
+<img src="missing.png"><img src="missing.png"><img src="broken.png"><img src="../outside.png">
+<p>After them.</p></body></html>
+HTML
+mkdir -p "$work/left/pages"
+"$pagelux" --convert "$work/left/book/page.html" --folder "$work/left/pages" --series l > "$work/left/out.txt" \
+  2> "$work/left/err.txt"
+rc=$?
+named=$(grep -c 'missing.png' "$work/left/err.txt")
+if [ $rc -eq 0 ] && [ "$named" -eq 1 ] && grep -q 'broken.png' "$work/left/err.txt" &&
+  grep -q 'outside.png' "$work/left/err.txt" && grep -q 'gone.css' "$work/left/err.txt" &&
+  [ "$(tail -n 1 "$work/left/err.txt")" = "pagelux: warning: 4 pictures, fonts or stylesheets of the book were left out" ] &&
+  grep -q '^2 pages written$' "$work/left/out.txt"; then
+  passed=$((passed + 1))
+else
+  fail "left out: exit $rc, missing.png named $named times: $(cat "$work/left/err.txt") $(cat "$work/left/out.txt")"
+fi
+# A book that loses nothing ends without that warning.
+if [ -z "$(printf '<p>Whole.</p>' > "$work/left/whole.html"; "$pagelux" --convert "$work/left/whole.html" \
+  --folder "$work/left/pages" --series w 2>&1 > /dev/null | grep 'left out')" ]; then
+  passed=$((passed + 1))
+else
+  fail "a whole book warned of things left out"
 fi
 
 echo "$passed passed, $failed failed"

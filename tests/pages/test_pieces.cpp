@@ -134,6 +134,46 @@ private slots:
         // And as page files, decoded by giflib.
         QVERIFY(WrittenPages(pieces) == WrittenPages(whole));
     }
+
+    // The check that every character is on a page finds a page gone and a
+    // band cut short, and nothing in pages as the engine cuts them.
+    void lossIsFound_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"plain", "rtf", "book"}) QTest::newRow(kind) << QString(kind);
+    }
+    void lossIsFound() {
+        QFETCH(QString, kind);
+        PageEngine engine(Document(kind), LookWith(), QSize(240, 320));
+        const int height = engine.TextArea().height();
+        PiecePlace whole;
+        whole.Last = true;
+        const auto lost = [&](const std::vector<PageSpan>& pages) {
+            return FirstLostPosition(engine.Document(), whole, pages.data(), pages.size(), height);
+        };
+        QVERIFY(engine.PageCount() > 5);
+        QCOMPARE(lost(engine.Pages()), std::optional<int>());
+        std::vector<PageSpan> gone = engine.Pages();
+        gone.erase(gone.begin() + 3);
+        SetEndPositions(gone, engine.Document().characterCount() - 1);
+        const std::optional<int> missing = lost(gone);  // the first line of the page gone that shows anything
+        QVERIFY2(missing && *missing >= engine.Page(3).FirstPosition && *missing < engine.Page(3).EndPosition,
+                 qPrintable(QString("%1, the page held %2-%3")
+                                .arg(missing.value_or(-1))
+                                .arg(engine.Page(3).FirstPosition)
+                                .arg(engine.Page(3).EndPosition)));
+        std::vector<PageSpan> shorter = engine.Pages();
+        shorter[2].Height = 20;  // its lines below the twentieth row are not drawn
+        const std::optional<int> position = lost(shorter);
+        QVERIFY(position && *position >= engine.Page(2).FirstPosition && *position < engine.Page(2).EndPosition);
+        // In pieces, each piece's pages hold its text (else the engine raises).
+        LayoutControl small;
+        small.PieceCharacters = 200;
+        PageEngine pieces(Document(kind), LookWith(), QSize(240, 320), small);
+        for (const LaidOutPiece& piece : pieces.Pieces())
+            QCOMPARE(FirstLostPosition(pieces.PieceDocument(piece), piece.Place,
+                                       pieces.Pages().data() + piece.FirstPage, size_t(piece.PageCount), height),
+                     std::optional<int>());
+    }
 };
 
 PAGE_TESTS(PieceTests)

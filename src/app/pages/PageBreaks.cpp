@@ -366,6 +366,52 @@ private:
 
 }  // namespace
 
+std::optional<int> FirstLostPosition(const QTextDocument& document, const PiecePlace& place, const PageSpan* pages,
+                                     size_t count, int height) {
+    if (count == 0) return place.From;
+    const int from = pages[0].FirstPosition, to = pages[count - 1].EndPosition;
+    const QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const QTextBlock lastBlock = document.lastBlock();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!block.isVisible()) continue;
+        const int at = place.From + block.position();
+        const QTextLayout* text = block.layout();
+        const bool cut = place.Cut && block == lastBlock;  // its last line is the next piece's
+        if (text == nullptr || text->lineCount() == 0) {
+            if (block.length() > 1 && at >= from && at < to) return at;
+            continue;
+        }
+        // Laid out to its end, line after line.
+        int expected = 0;
+        for (int i = 0; i < text->lineCount(); ++i) {
+            const QTextLine line = text->lineAt(i);
+            if (line.textStart() != expected) return at + expected;
+            expected += line.textLength();
+        }
+        if (!cut && expected < block.length() - 1) return at + expected;
+        if (document.frameAt(block.position()) != document.rootFrame()) continue;  // cut by its table's rows
+        const double blockTop = layout->blockBoundingRect(block).top() + place.Offset64 / 64.0;
+        for (int i = 0; i < text->lineCount() - (cut ? 1 : 0); ++i) {
+            const QTextLine line = text->lineAt(i);
+            const int position = at + line.textStart();
+            if (position < from || position >= to) continue;
+            // The page its text is on: the last to start at or before it.
+            const PageSpan* page =
+                std::upper_bound(pages, pages + count, position,
+                                 [](int p, const PageSpan& span) { return p < span.FirstPosition; }) -
+                1;
+            if (page < pages) page = pages;
+            const double top = blockTop + line.y(), bottom = top + line.height();
+            // The first line of a page that cannot hold it is sliced across pages.
+            if (page->FirstPosition == position && bottom > page->Top + height) continue;
+            if (top >= page->Top - 0.001 && bottom <= page->Top + page->Height + 0.999) continue;
+            if (block.text().mid(line.textStart(), line.textLength()).trimmed().isEmpty()) continue;
+            return position;
+        }
+    }
+    return std::nullopt;
+}
+
 void SetEndPositions(std::vector<PageSpan>& pages, int documentEnd) {
     // Each page's text ends where the next page's begins.
     for (size_t i = 0; i + 1 < pages.size(); ++i) pages[i].EndPosition = pages[i + 1].FirstPosition;

@@ -59,6 +59,15 @@ struct PiecePlace {
     bool Last = false;     // the document's last piece
 };
 
+// The first document position of the text the pages do not show: a block
+// the layout left short of its end, or a line of the main flow outside the
+// band of the page its first character is on (a blank line may be on no
+// page, a page's first line that it cannot hold is sliced). None when every character
+// is on a page. pages: those drawn from this laid-out document (or piece),
+// of the given height.
+std::optional<int> FirstLostPosition(const QTextDocument& document, const PiecePlace& place, const PageSpan* pages,
+                                     size_t count, int height);
+
 // Where the next piece has to begin so that the page still open is cut as
 // inside one piece: a line the cutter has seen, whose block starts or goes
 // on there without what came before.

@@ -182,6 +182,7 @@ PageEngine::PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& 
         image_.setDotsPerMeterY(kDotsPerMeter);
         Prepare();
         LayOut(control);
+        CheckNothingLost();
     } catch (const std::bad_alloc&) {
         throw NotEnoughMemory(size_);
     }
@@ -306,6 +307,20 @@ void PageEngine::LayOutInPieces(const LayoutControl& control) {
         budget = int(std::clamp<double>(kPieceHeight * double(characters) / std::max(1.0, height), 1, most));
     }
     SetEndPositions(pages_, end);
+}
+
+// The pages show every character of the text, or none is written: a loss
+// never passes for a conversion.
+void PageEngine::CheckNothingLost() const {
+    for (const LaidOutPiece& piece : pieces_) {
+        const std::optional<int> lost =
+            FirstLostPosition(PieceDocument(piece), piece.Place, pages_.data() + piece.FirstPage,
+                              size_t(piece.PageCount), TextArea().height());
+        if (!lost) continue;
+        throw messages::Error<platform::EConvertError>(
+            messages::Id::TextLost,
+            {std::to_string(*lost), std::to_string(size_.width()), std::to_string(size_.height())});
+    }
 }
 
 QRect PageEngine::TextArea() const {

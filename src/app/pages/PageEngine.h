@@ -62,8 +62,10 @@ public:
     // Takes the document as it is now (a copy: later edits do not reach the
     // pages, and the page options never reach the caller's document) and
     // lays it out. Raises an error when the options do not fit the page
-    // (CheckPageOptions), hyphenation finds no dictionary, or the memory
-    // runs out ("Not enough memory to lay out ...").
+    // (CheckPageOptions), hyphenation finds no dictionary, the memory runs
+    // out ("Not enough memory to lay out ..."), or the pages would not show
+    // every character of the text ("The text from character N on could not
+    // be laid out whole ...").
     PageEngine(const QTextDocument& document, const PageLook& look, QSize pageSize, const LayoutControl& control = {});
     // Takes over a document made for this conversion alone (no copy).
     PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize,
@@ -98,6 +100,7 @@ private:
     void LayOut(const LayoutControl& control);
     void LayOutInPieces(const LayoutControl& control);
     void LayOutPiece(QTextDocument& piece);
+    void CheckNothingLost() const;
     void DrawFirstLine(QPainter& painter, const QTextDocument& document, const PageSpan& page,
                        const PiecePlace& place) const;
 

@@ -88,6 +88,10 @@
       "«%1» — часть книги такого вида, который нельзя показать, и замены, которую можно, нет: пропущено") \
     X(DocumentFlattened, "The document is nested too deep: the deeper part is laid out as plain paragraphs", \
       "Документ вложен слишком глубоко: более глубокая часть выложена простыми абзацами") \
+    P(ResourcesLeftOut, "%1 picture, font or stylesheet of the book was left out|" \
+      "%1 pictures, fonts or stylesheets of the book were left out", \
+      "пропущен %1 рисунок, шрифт или стиль книги|пропущено %1 рисунка, шрифта или стиля книги|" \
+      "пропущено %1 рисунков, шрифтов или стилей книги") \
     /* Settings and config.ini. */ \
     X(NotAnInteger, "'%1' is not a valid integer value", "«%1» не является целым числом") \
     X(PageSize, \
@@ -118,6 +122,9 @@
     X(OutOfMemory, "Not enough memory", "Недостаточно памяти") \
     X(PagesOutOfMemory, "Not enough memory to lay out the document on pages of %1 x %2 pixels", \
       "Недостаточно памяти, чтобы разложить документ на страницы %1 x %2 точек") \
+    X(TextLost, \
+      "The text from character %1 on could not be laid out whole on pages of %2 x %3 pixels: no page was written", \
+      "Текст с символа %1 не удалось целиком разложить на страницы %2 x %3 точек: страницы не записаны") \
     X(Unexpected, "%1", "Внутренняя ошибка: %1") \
     /* The window's questions. */ \
     X(TextChanged, "The text has been changed. Save it?", "Текст изменён. Сохранить его?") \
