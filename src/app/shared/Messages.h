@@ -134,9 +134,9 @@
     P(LaterPagesLeft, \
       "%1 page file of an earlier conversion is left after the closing page (%2 to %3); --replace removes it|" \
       "%1 page files of an earlier conversion are left after the closing page (%2 to %3); --replace removes them", \
-      "После последней страницы осталась %1 страница прежнего преобразования (%2 … %3); --replace удалит её|" \
-      "После последней страницы остались %1 страницы прежнего преобразования (%2 … %3); --replace удалит их|" \
-      "После последней страницы осталось %1 страниц прежнего преобразования (%2 … %3); --replace удалит их") \
+      "после последней страницы осталась %1 страница прежнего преобразования (%2 … %3); --replace удалит её|" \
+      "после последней страницы остались %1 страницы прежнего преобразования (%2 … %3); --replace удалит их|" \
+      "после последней страницы осталось %1 страниц прежнего преобразования (%2 … %3); --replace удалит их") \
     P(LaterPagesRemoved, \
       "Removed %1 page file of an earlier conversion after the closing page (%2 to %3)|" \
       "Removed %1 page files of an earlier conversion after the closing page (%2 to %3)", \
