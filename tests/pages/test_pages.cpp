@@ -54,6 +54,12 @@ std::unique_ptr<QTextDocument> DocumentOf(const QByteArray& bytes, PageLook& loo
     return document;
 }
 
+// A small file, "old", in the folder.
+bool MakeFile(const QTemporaryDir& dir, const QString& name) {
+    QFile file(dir.filePath(name));
+    return file.open(QIODevice::WriteOnly) && file.write("old") == 3;
+}
+
 struct Line {
     qreal top, bottom;
     int position;
@@ -488,14 +494,10 @@ private slots:
 
     void leftTemporariesOfTheSeriesAloneGo() {
         QTemporaryDir dir;
-        const auto make = [&](const QString& name) {
-            QFile file(dir.filePath(name));
-            return file.open(QIODevice::WriteOnly);
-        };
         const QStringList gone{".m~1600.gif.a1B2c3", ".m~cbz.Zz9yY8"};
         const QStringList kept{".m1~600.gif.a1B2c3", ".m160~1629.gif.a1B2c3", ".m16~cbz.a1B2c3", ".m1600.gif.a1B2c3",
                                "m1600.gif",          ".m~1601.gif.held00"};
-        for (const QString& name : gone + kept) QVERIFY(make(name));
+        for (const QString& name : gone + kept) QVERIFY(MakeFile(dir, name));
         // A live writer's file: locked, as the atomic file holds its own.
         const platform::TFileDescriptor held =
             platform::OpenFile(dir.filePath(".m~1601.gif.held00").toStdString(), O_RDONLY);
@@ -531,15 +533,11 @@ private slots:
     void laterPagesOfAnEarlierConversion() {
         QFETCH(bool, replace);
         QTemporaryDir dir;
-        const auto make = [&](const QString& name) {
-            QFile file(dir.filePath(name));
-            return file.open(QIODevice::WriteOnly) && file.write("old") == 3;
-        };
-        for (int n = 1600; n < 1660; ++n) QVERIFY(make(QString("b%1.gif").arg(n)));
+        for (int n = 1600; n < 1660; ++n) QVERIFY(MakeFile(dir, QString("b%1.gif").arg(n)));
         // Another series whose names begin with this one's, a gap and what
         // lies past it, and files that are not page files of the series.
         const QStringList kept{"b11600.gif", "b11601.gif", "b1661.gif", "b01650.gif", "b1650.gif.bak", "b1650.png"};
-        for (const QString& name : kept) QVERIFY(make(name));
+        for (const QString& name : kept) QVERIFY(MakeFile(dir, name));
         ConversionRequest request;
         request.SaveFolder = dir.path().toStdString();
         request.SeriesName = "b";
