@@ -115,6 +115,8 @@ for trial in 1 2 3 4 5 6; do
   wait "$pid" 2>/dev/null
   check "all_decode '$work/kill'" "after kill -9, trial $trial"
 done
+# What a kill while the book or a page was written leaves, for certain.
+touch "$work/kill/.k~cbz.AbC123" "$work/kill/.k~1700.gif.AbC123"
 "$pagelux" --convert "$work/long.txt" --folder "$work/kill" --series k --size 240x100 > /dev/null 2>&1
 check "[ -z \"\$(ls -A '$work/kill' | grep -v '^k[0-9]*\\.gif\$')\" ]" "files left: $(ls -A "$work/kill" | grep -v '^k[0-9]*\.gif$' | head -3)"
 check "[ $(ls "$work/kill"/*.gif | wc -l) -ge $good ] && all_decode '$work/kill'" "the series after the kills"
