@@ -14,7 +14,9 @@
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QtTest>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "PageTests.h"
 #include "TestSupport.h"
@@ -437,6 +439,33 @@ private slots:
         // Taken again at once after it was let go, in turn, many times.
         for (int i = 0; i < 100; ++i) SeriesLock lock(folder, "book");
         QVERIFY(!QFileInfo::exists(file));
+    }
+
+    // Holders coming and going as fast as they can, each removing the file
+    // as it lets go: never two at once, and no file left at the end.
+    void seriesLockExcludesUnderChurn() {
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        std::atomic<int> holders{0}, overlaps{0}, taken{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                for (int i = 0; i < 20000; ++i) {
+                    try {
+                        SeriesLock lock(folder, "book");
+                        if (holders.fetch_add(1) != 0) overlaps.fetch_add(1);
+                        std::this_thread::yield();
+                        holders.fetch_sub(1);
+                        taken.fetch_add(1);
+                    } catch (const std::exception&) {
+                        // busy: another holder has it
+                    }
+                }
+            });
+        for (std::thread& thread : threads) thread.join();
+        QCOMPARE(overlaps.load(), 0);
+        QVERIFY(taken.load() > 0);
+        QVERIFY(!QFileInfo::exists(dir.filePath(".book.lock")));
     }
 
     void temporaryNamesTellTheirSeries_data() {

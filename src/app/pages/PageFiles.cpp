@@ -47,6 +47,14 @@ bool HoldsControlCharacter(const std::string& name) {
     return false;
 }
 
+// Whether the open file is the one the path names now.
+bool IsFileAt(const platform::TFileDescriptor& file, const std::string& path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(file.Get(), &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 void CheckPageSize(int width, int height) {
@@ -104,11 +112,7 @@ SeriesLock::SeriesLock(const std::string& folder, const std::string& series) : p
             if (errno == EWOULDBLOCK) throw messages::Error<platform::EFCreateError>(Id::SeriesBusy, {series, folder});
             throw messages::Error<platform::EFCreateError>(Id::PageFolderUnusable, {folder}, errno);
         }
-        struct stat held {
-        }, named{};
-        if (::fstat(fd_.Get(), &held) == 0 && ::lstat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino)
-            return;
+        if (IsFileAt(fd_, path_)) return;
     }
     fd_ = {};
     throw messages::Error<platform::EFCreateError>(Id::SeriesBusy, {series, folder});
@@ -117,11 +121,7 @@ SeriesLock::SeriesLock(const std::string& folder, const std::string& series) : p
 SeriesLock::~SeriesLock() {
     // Removed while still locked: a taker that opened it meanwhile finds it
     // gone from the name once it gets the lock, and makes a new one.
-    struct stat held {
-    }, named{};
-    if (fd_ && ::fstat(fd_.Get(), &held) == 0 && ::lstat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino)
-        ::unlink(path_.c_str());
+    if (fd_ && IsFileAt(fd_, path_)) ::unlink(path_.c_str());
 }
 
 void RemoveLeftTemporaries(const std::string& folder, const std::string& series) {
