@@ -165,7 +165,7 @@ private slots:
     // Every warning a reader gives is a row of the table, in both languages,
     // with its subject or of the document as a whole.
     void readersWarnings() {
-        for (int w = 0; w <= int(app::Warning::StructureFlattened); ++w) {
+        for (int w = 0; w <= int(app::Warning::FontNotUsable); ++w) {
             for (const QString& subject : {QString("cover.png"), QString()}) {
                 const platform::TMessage m = app::WarningMessage(app::Warning(w), subject);
                 const QString english = QString::fromStdString(messages::Text(m, Language::English));

@@ -103,11 +103,14 @@ fi
 
 # What a book leaves out is named once each, counted in a last warning, and
 # is no failure: a picture missing (named twice), one that is no picture, one
-# outside the book's folder, a stylesheet missing.
+# outside the book's folder, a stylesheet missing, a font that is no font.
 mkdir -p "$work/left/book"
 printf 'not a picture' > "$work/left/book/broken.png"
+printf 'not a font' > "$work/left/book/broken.ttf"
 cat > "$work/left/book/page.html" <<'HTML'
-<html><head><link rel="stylesheet" href="gone.css"></head><body><p>Before the pictures.</p>
+<html><head><link rel="stylesheet" href="gone.css">
+<style>@font-face { font-family: Broken; src: url(broken.ttf) } p { font-family: Broken }</style></head>
+<body><p>Before the pictures.</p>
 <img src="missing.png"><img src="missing.png"><img src="broken.png"><img src="../outside.png">
 <p>After them.</p></body></html>
 HTML
@@ -118,7 +121,8 @@ rc=$?
 named=$(grep -c 'missing.png' "$work/left/err.txt")
 if [ $rc -eq 0 ] && [ "$named" -eq 1 ] && grep -q 'broken.png' "$work/left/err.txt" &&
   grep -q 'outside.png' "$work/left/err.txt" && grep -q 'gone.css' "$work/left/err.txt" &&
-  [ "$(tail -n 1 "$work/left/err.txt")" = "pagelux: warning: 4 pictures, fonts or stylesheets of the book were left out" ] &&
+  grep -q '"broken.ttf" is not a font' "$work/left/err.txt" &&
+  [ "$(tail -n 1 "$work/left/err.txt")" = "pagelux: warning: 5 pictures, fonts or stylesheets of the book were left out" ] &&
   grep -q '^2 pages written$' "$work/left/out.txt"; then
   passed=$((passed + 1))
 else

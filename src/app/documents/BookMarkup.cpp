@@ -7,6 +7,7 @@
 #include "MarkupTree.h"
 #include "TextDecoding.h"
 
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -85,15 +86,23 @@ void StyleSheets::AddFonts(const css::StyleSheet& sheet, const QString& base, Re
             family = family.mid(1, family.size() - 2).trimmed();
         if (family.isEmpty()) continue;
         // The first source the book holds that Qt can use; local() names
-        // are the reader's own fonts, not the book's.
+        // are the reader's own fonts, not the book's. One read but of no
+        // use, with none after it, is a font left out.
+        QString unusable;
+        bool used = false;
         for (const QString& url : css::UrlsOf(source)) {
             const QString name = loader.Resolve(base, url);
             const std::optional<QByteArray> bytes = name.isEmpty() ? std::nullopt : loader.Read(name);
             const QString registered = bytes ? RegisteredFontFamily(*bytes) : QString();
-            if (registered.isEmpty()) continue;
+            if (registered.isEmpty()) {
+                if (bytes && unusable.isEmpty() && QGuiApplication::instance() != nullptr) unusable = name;
+                continue;
+            }
             fonts_.insert(family.toLower(), registered);
+            used = true;
             break;
         }
+        if (!used && !unusable.isEmpty()) Warn(Warning::FontNotUsable, unusable);
     }
 }
 

@@ -26,6 +26,7 @@ platform::TMessage WarningMessage(Warning warning, const QString& subject) {
             case Warning::PictureNotShown: return Id::PictureNotShown;
             case Warning::PictureTooLarge: return Id::PictureTooLarge;
             case Warning::SpineItemNotShown: return Id::SpineItemNotShown;
+            case Warning::FontNotUsable: return Id::FontNotUsable;
             case Warning::StructureFlattened: break;
         }
         return subject.isEmpty() ? Id::DocumentFlattened : Id::StructureFlattened;

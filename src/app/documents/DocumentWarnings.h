@@ -24,6 +24,7 @@ enum class Warning {
     PictureTooLarge,        // more pixels than kMaxDeclaredPicturePixels, in a form that cannot be decoded smaller
     StructureFlattened,     // nested deeper than the caps: the rest is laid out as plain paragraphs
     SpineItemNotShown,      // an EPUB spine item of a kind no member of its fallback chain can show
+    FontNotUsable,          // a font of the book none of whose sources is a font Qt can use
 };
 
 // The warning as a message of the program's table: "warning: ..." with the

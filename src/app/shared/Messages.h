@@ -86,6 +86,8 @@
     X(SpineItemNotShown, \
       "\"%1\" is a part of the book of a kind that cannot be shown, with no fallback that can: left out", \
       "«%1» — часть книги такого вида, который нельзя показать, и замены, которую можно, нет: пропущено") \
+    X(FontNotUsable, "\"%1\" is not a font that can be used: left out", \
+      "«%1» не шрифт, которым можно воспользоваться: пропущено") \
     X(DocumentFlattened, "The document is nested too deep: the deeper part is laid out as plain paragraphs", \
       "Документ вложен слишком глубоко: более глубокая часть выложена простыми абзацами") \
     P(ResourcesLeftOut, "%1 picture, font or stylesheet of the book was left out|" \
