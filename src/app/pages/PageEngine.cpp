@@ -155,6 +155,13 @@ void GoesOn(QTextDocument& piece, Qt::LayoutDirection direction) {
     start.setBlockFormat(format);
 }
 
+int LongestBlock(const QTextDocument& d) {
+    int longest = 0;
+    for (QTextBlock block = d.begin(); block.isValid(); block = block.next())
+        longest = std::max(longest, block.length());
+    return longest;
+}
+
 // The piece's lines as the whole document would have them from its first:
 // the top of its first line's box.
 int64_t FirstLineTop64(const QTextDocument& piece) {
@@ -224,8 +231,7 @@ void PageEngine::LayOut(const LayoutControl& control) {
     QTextDocument& d = *document_;
     OpenLongRuns(d);  // before the layout exists, so the edits lay nothing out
     if (control.Stopped && control.Stopped()) throw LayoutStopped();
-    if (d.characterCount() <= std::max(1, control.PieceCharacters) &&
-        d.characterCount() <= control.ParagraphCharacters) {
+    if (d.characterCount() <= std::max(1, control.PieceCharacters) && LongestBlock(d) <= control.ParagraphCharacters) {
         LayOutPiece(d);
         if (d.documentLayout()->documentSize().height() <= kTallestPiece) {
             pages_ = CutIntoPages(d, TextArea().height(), book_);
@@ -264,6 +270,9 @@ void PageEngine::LayOutInPieces(const LayoutControl& control) {
     int budget = std::min(most, 1 << 14);  // small until the lines' height is known
     int directionBlock = -1;               // the long block cut last, and its direction
     Qt::LayoutDirection direction = Qt::LeftToRight;
+    // No page closed in a smaller piece from here (a list or a table
+    // taller than a page has no start inside): it is not made smaller again.
+    bool growing = false;
     while (true) {
         if (control.Stopped && control.Stopped()) throw LayoutStopped();
         const PieceRange range = RangeFrom(d, start.Position, budget, std::max(1, control.ParagraphCharacters));
@@ -278,7 +287,7 @@ void PageEngine::LayOutInPieces(const LayoutControl& control) {
         }
         LayOutPiece(*piece);
         const double height = piece->documentLayout()->documentSize().height();
-        if (height > kTallestPiece && budget > 1) {
+        if (height > kTallestPiece && budget > 1 && !growing) {
             budget = std::max(1, budget / 8);
             continue;
         }
@@ -291,8 +300,10 @@ void PageEngine::LayOutInPieces(const LayoutControl& control) {
         std::vector<PageSpan> pages = tried.Feed(*piece, laid.Place);
         if (!laid.Place.Last && !tried.NextStart()) {
             budget = int(std::min<int64_t>(int64_t(budget) * 2, INT_MAX / 2));  // not one page closed: larger
+            growing = true;
             continue;
         }
+        growing = false;
         cutter = tried;
         laid.FirstPage = int(pages_.size());
         laid.PageCount = int(pages.size());
