@@ -169,7 +169,7 @@ private:
         state_.LastTop = lastTop_;
         state_.Emitted = state_.Emitted || !pages_.empty();
         state_.Next.reset();
-        if (lines_.empty() || !open_) return;
+        if (lines_.empty() || !open_ || start_ >= lines_.size()) return;
         state_.StartPosition = lines_[start_].Position;
         state_.ResumePosition = 0;
         for (const LineBox& line : lines_) state_.ResumePosition = std::max(state_.ResumePosition, line.Position + 1);

@@ -273,9 +273,12 @@ void PageEngine::LayOutInPieces(const LayoutControl& control) {
     // No page closed in a smaller piece from here (a list or a table
     // taller than a page has no start inside): it is not made smaller again.
     bool growing = false;
+    int seen = 0;  // the end of the last piece
     while (true) {
         if (control.Stopped && control.Stopped()) throw LayoutStopped();
-        const PieceRange range = RangeFrom(d, start.Position, budget, std::max(1, control.ParagraphCharacters));
+        // Past what the last piece held: the page left open needs its lines.
+        const int reach = int(std::min<int64_t>(int64_t(seen) - start.Position + budget, INT_MAX / 2));
+        const PieceRange range = RangeFrom(d, start.Position, reach, std::max(1, control.ParagraphCharacters));
         auto piece = SealedDocument::CopyOf(d, start.Position, range.To);
         if (start.InBlock) {
             const QTextBlock block = d.findBlock(start.Position);
@@ -312,6 +315,7 @@ void PageEngine::LayOutInPieces(const LayoutControl& control) {
         pieceOf_.insert(pieceOf_.end(), pages.size(), int32_t(pieces_.size()));
         pieces_.push_back(std::move(laid));
         if (pieces_.back().Place.Last) break;
+        seen = range.To;
         start = *cutter.NextStart();
         // The next piece's size from this one's height per character.
         const int characters = std::max(1, range.To - pieces_.back().Place.From);
