@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QtTest>
 
+#include <climits>
 #include <memory>
 
 using namespace page_testing;
@@ -133,6 +134,46 @@ private slots:
         }
         // And as page files, decoded by giflib.
         QVERIFY(WrittenPages(pieces) == WrittenPages(whole));
+    }
+
+    // At the engine's own piece sizes: a text of 2 MB in pieces against the
+    // same laid out whole, its spans all, a sample of its pages' pixels.
+    void bigTextCutAsOne_data() {
+        QTest::addColumn<QSize>("page");
+        QTest::newRow("240x320") << QSize(240, 320);
+        QTest::newRow("100x100") << QSize(100, 100);
+    }
+    void bigTextCutAsOne() {
+        QFETCH(QSize, page);
+        QString text;
+        const QStringList words{"the", "quick", "brown", "fox", "jumps", "over", "a", "lazy", "dog", "readers"};
+        for (int p = 0; text.size() < 2 * 1024 * 1024; ++p) {
+            for (int w = 0; w < 20 + p % 100; ++w) text += words[(p * 7 + w * 3) % words.size()] + ' ';
+            text += ".\n";
+        }
+        const QString path = TemporaryFile("big.txt", text.toUtf8());
+        LayoutControl one;
+        one.PieceCharacters = one.ParagraphCharacters = INT_MAX;
+        PageEngine whole(Read(path), LookWith(), page, one);
+        PageEngine pieces(Read(path), LookWith(), page);
+        QCOMPARE(whole.Pieces().size(), size_t(1));
+        QVERIFY2(pieces.Pieces().size() > 3, qPrintable(QString("%1 pieces").arg(pieces.Pieces().size())));
+        QCOMPARE(pieces.PageCount(), whole.PageCount());
+        for (int p = 0; p < whole.PageCount(); ++p) {
+            const PageSpan &a = whole.Page(p), &b = pieces.Page(p);
+            QVERIFY2(a.FirstPosition == b.FirstPosition && a.EndPosition == b.EndPosition && a.Top == b.Top &&
+                         a.Height == b.Height,
+                     qPrintable(QString("page %1: %2-%3 in pieces, %4-%5 whole")
+                                    .arg(p)
+                                    .arg(b.FirstPosition)
+                                    .arg(b.EndPosition)
+                                    .arg(a.FirstPosition)
+                                    .arg(a.EndPosition)));
+            if (p % 97 == 0 || p + 1 == whole.PageCount()) {
+                const QImage expected = whole.Render(p);
+                QVERIFY2(pieces.Render(p) == expected, qPrintable(QString("page %1: other pixels").arg(p)));
+            }
+        }
     }
 
     // The check that every character is on a page finds a page gone and a
