@@ -19,6 +19,9 @@ style*.epub     justified, indented (p + p) paragraphs, small caps, an
                 style-serif and style-sans ask for the generic families
 wrapped.txt     a Gutenberg-style text wrapped at 70 columns
 poem.txt        a poem
+fit-KIND-WxH.*  a W x H picture that is a page of its own, text after it:
+                KIND cover (EPUB cover-image), coverpage (FB2) or spine
+                (a spine item between two chapters)
 """
 import hashlib
 import io
@@ -247,3 +250,25 @@ for s in range(8):
              "We wait for day", "beside the shore", "and hear it say", "nevermore.", ""]
 with open(os.path.join(out, "poem.txt"), "w") as f:
     f.write("A POEM\n\n" + "\n".join(poem))
+
+# ---- fit-*: a full-page picture of each aspect, then text ------------------
+for w, h in [(600, 900), (1200, 1600), (2000, 300), (300, 2000), (800, 800), (240, 320)]:
+    art = picture((w, h), (204, 0, 204))
+    after = xhtml("<h1>After</h1><p>%s</p>" % prose(5, 30)).encode()
+    epub(os.path.join(out, f"fit-cover-{w}x{h}.epub"), {"cover.png": art, "c1.xhtml": after},
+         '<item id="cov" href="cover.png" media-type="image/png" properties="cover-image"/>'
+         '<item id="c1" href="c1.xhtml" media-type="application/xhtml+xml"/>', '<itemref idref="c1"/>')
+    epub(os.path.join(out, f"fit-spine-{w}x{h}.epub"),
+         {"c1.xhtml": xhtml("<h1>Before</h1><p>%s</p>" % prose(6, 30)).encode(), "art.png": art, "c2.xhtml": after},
+         '<item id="c1" href="c1.xhtml" media-type="application/xhtml+xml"/>'
+         '<item id="art" href="art.png" media-type="image/png"/>'
+         '<item id="c2" href="c2.xhtml" media-type="application/xhtml+xml"/>',
+         '<itemref idref="c1"/><itemref idref="art"/><itemref idref="c2"/>')
+    with open(os.path.join(out, f"fit-coverpage-{w}x{h}.fb2"), "w") as f:
+        f.write(f"""<?xml version="1.0" encoding="utf-8"?>
+<FictionBook xmlns="http://www.gribuser.ru/xml/fictionbook/2.0" xmlns:l="http://www.w3.org/1999/xlink">
+<description><title-info><book-title>Cover</book-title><coverpage><image l:href="#c"/></coverpage>
+<lang>en</lang></title-info></description>
+<body><section><title><p>After</p></title><p>{prose(5, 30)}</p></section></body>
+<binary id="c" content-type="image/png">{base64.b64encode(art).decode()}</binary>
+</FictionBook>""")

@@ -190,6 +190,45 @@ private slots:
         QVERIFY2(lines.isEmpty(), qPrintable(lines));
     }
 
+    // A picture that is a page of its own (an EPUB cover, an FB2 coverpage,
+    // a spine picture), of every aspect at every page size: its ink is on
+    // one page only, whole and inside the page, and the page after it
+    // starts with text.
+    void fullPagePictures() {
+        const QSize sizes[] = {kPhone, QSize(600, 800), QSize(226, 218), QSize(320, 240)};
+        const QString aspects[] = {"600x900", "1200x1600", "2000x300", "300x2000", "800x800", "240x320"};
+        const QString kinds[] = {"fit-cover-%1.epub", "fit-coverpage-%1.fb2", "fit-spine-%1.epub"};
+        auto art = [](QRgb c) { return Near(c, qRgb(204, 0, 204), 8) || (Near(c, kFrameGreen, 8) && qRed(c) < 40); };
+        auto check = [&](const QString& name, QSize size) -> QString {
+            const Book book = Convert(name, size);
+            std::vector<size_t> shown;
+            for (size_t i = 0; i + 1 < book.pages.size(); ++i)
+                if (!BoundsOf(book.pages[i], art).isEmpty()) shown.push_back(i);
+            if (shown.size() != 1) return QString("the picture is on %1 pages").arg(shown.size());
+            const QString whole = CheckPicturesWhole({book.pages[shown[0]], book.pages[shown[0]]});
+            if (!whole.isEmpty()) return whole;
+            const QString edges = CheckEdges(book.pages);
+            if (!edges.isEmpty()) return edges;
+            if (shown[0] + 2 >= book.pages.size()) return "no page after the picture";
+            const std::vector<int> runs = DarkRunStarts(book.pages[shown[0] + 1]);
+            if (runs.empty() || runs.front() >= 12) return "the page after it starts with no text";
+            return QString();
+        };
+        QStringList failures;
+        for (const QSize size : sizes)
+            for (const QString& kind : kinds)
+                for (const QString& aspect : aspects) {
+                    const QString failure = check(kind.arg(aspect), size);
+                    if (!failure.isEmpty())
+                        failures << QString("%1 at %2 x %3: %4")
+                                        .arg(kind.arg(aspect))
+                                        .arg(size.width())
+                                        .arg(size.height())
+                                        .arg(failure);
+                }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+    }
+
     // The cover is the first page, alone and filling it; pandoc's title page
     // shows it no second time; each chapter starts a page, the title once.
     void coverAndChapters() {
