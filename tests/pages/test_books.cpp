@@ -229,6 +229,70 @@ private slots:
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
     }
 
+    // A heading's word wider than the page is drawn smaller until it fits,
+    // never below the body size, and is broken only where it does not fit
+    // even then; on a large page the heading keeps its size.
+    void headingWords_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("broken");  // the word cannot fit at the body size
+        QTest::addColumn<bool>("smaller");
+        const QByteArray fb2 =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+            "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\">"
+            "<description><title-info><author><first-name>Анна</first-name><last-name>Автор</last-name></author>"
+            "<book-title>Книга с примечаниями</book-title><lang>ru</lang></title-info></description>"
+            "<body><section><title><p>Глава первая</p></title><p>Текст главы идёт здесь.</p></section></body>"
+            "</FictionBook>";
+        auto html = [](const char* heading) {
+            return QByteArray("<!DOCTYPE html><html><body><h1>") + heading +
+                   "</h1><p>The text of the chapter.</p></body></html>";
+        };
+        QTest::newRow("FB2 title") << "title.fb2" << fb2 << kPhone << false << true;
+        QTest::newRow("FB2 title, large page") << "title.fb2" << fb2 << QSize(600, 800) << false << false;
+        QTest::newRow("HTML heading") << "heading.html" << html("Достопримечательности города") << kPhone << false
+                                      << true;
+        QTest::newRow("too long even at the body size")
+            << "long.html" << html("Pneumonoultramicroscopicsilicovolcanoconiosis here") << kPhone << true << true;
+    }
+    void headingWords() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QFETCH(bool, broken);
+        QFETCH(bool, smaller);
+        QFile file(Path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        // A heading's size to the body's, and whether a word of it is broken.
+        auto heading = [](const QTextDocument& d, qreal* share) {
+            const QFont standard = d.defaultFont();
+            const qreal body = standard.pixelSize() > 0 ? standard.pixelSize() : standard.pointSizeF() * 96 / 72;
+            QTextBlock block = d.begin();
+            while (block.isValid() && block.blockFormat().headingLevel() != 1) block = block.next();
+            if (!block.isValid()) return false;
+            const QFont font = block.begin().fragment().charFormat().font();
+            *share = (font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72) / body;
+            const QString text = block.text();
+            for (int i = 1; i < block.layout()->lineCount(); ++i) {
+                const QChar before = text[block.layout()->lineAt(i).textStart() - 1];
+                if (!before.isSpace() && before != QChar::LineSeparator) return true;  // a line starts inside a word
+            }
+            return false;
+        };
+        const Book book = Convert(name, size);
+        const QString edges = CheckEdges(book.pages);
+        QVERIFY2(edges.isEmpty(), qPrintable(edges));
+        qreal share = 0, wide = 0;
+        QCOMPARE(heading(book.engine->Document(), &share), broken);
+        heading(Convert(name, QSize(1920, 1080)).engine->Document(), &wide);
+        QVERIFY2(share >= 1, qPrintable(QString("the heading at %1 times the body").arg(share)));
+        QCOMPARE(share < wide, smaller);
+        if (broken) QCOMPARE(share, 1.0);
+        qInfo("%s: the heading at %.2f times the body (%.2f on a large page)", qPrintable(name), share, wide);
+    }
+
     // The cover is the first page, alone and filling it; pandoc's title page
     // shows it no second time; each chapter starts a page, the title once.
     void coverAndChapters() {
