@@ -19,6 +19,9 @@ style*.epub     justified, indented (p + p) paragraphs, small caps, an
                 style-serif and style-sans ask for the generic families
 wrapped.txt     a Gutenberg-style text wrapped at 70 columns
 poem.txt        a poem
+table8.epub     pandoc: a pipe table of 8 columns ("Column number 0" headers,
+table8.html     "cell00 value" cells); the HTML standalone (pandoc -s)
+table3.epub     the same of 3 columns
 fit-KIND-WxH.*  a W x H picture that is a page of its own, text after it:
                 KIND cover (EPUB cover-image), coverpage (FB2) or spine
                 (a spine item between two chapters)
@@ -272,3 +275,14 @@ for w, h in [(600, 900), (1200, 1600), (2000, 300), (300, 2000), (800, 800), (24
 <body><section><title><p>After</p></title><p>{prose(5, 30)}</p></section></body>
 <binary id="c" content-type="image/png">{base64.b64encode(art).decode()}</binary>
 </FictionBook>""")
+
+# ---- table*: pandoc's pipe tables ------------------------------------------
+for columns in (8, 3):
+    rows = ["| " + " | ".join(f"Column number {i}" for i in range(columns)) + " |", "|" + "---|" * columns]
+    rows += ["| " + " | ".join(f"cell{r}{i} value" for i in range(columns)) + " |" for r in range(3)]
+    source = os.path.join(out, f"table{columns}.md")
+    with open(source, "w") as f:
+        f.write("---\ntitle: Table Book\nlang: en\n---\n\n# Tables\n\nSome text before the table.\n\n"
+                + "\n".join(rows) + "\n\nSome text after.\n")
+    subprocess.run(["pandoc", source, "-o", os.path.join(out, f"table{columns}.epub")], check=True)
+    subprocess.run(["pandoc", "-s", source, "-o", os.path.join(out, f"table{columns}.html")], check=True)

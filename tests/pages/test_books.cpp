@@ -14,10 +14,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QtTest>
 
@@ -120,6 +123,47 @@ std::vector<InkLine> InkLines(const QImage& page) {
     }
     if (inLine) lines.push_back(line);
     return lines;
+}
+
+// The lines of the laid-out document that start inside a word (not at a
+// line break opportunity) whose whole is no wider than the text width: a
+// word broken that would have fitted a line of its own. Returns the first
+// few, or an empty list.
+QStringList BrokenWords(const PageEngine& engine, int textWidth) {
+    QStringList broken;
+    const QTextDocument& d = engine.Document();
+    for (QTextBlock block = d.begin(); block.isValid() && broken.size() < 5; block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (layout == nullptr || layout->lineCount() < 2) continue;
+        const QString text = block.text();
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+        for (int i = 1; i < layout->lineCount(); ++i) {
+            const int start = layout->lineAt(i).textStart();
+            breaks.setPosition(start);
+            if (breaks.isAtBoundary()) continue;
+            qsizetype from = start, to = start;
+            while (from > 0 && !text[from - 1].isSpace()) --from;
+            while (to < text.size() && !text[to].isSpace()) ++to;
+            const QString word = text.mid(from, to - from);
+            QTextCursor at(const_cast<QTextDocument*>(&d));
+            at.setPosition(block.position() + start);
+            const QFontMetricsF metrics(at.charFormat().font());
+            if (metrics.horizontalAdvance(word) <= textWidth) broken << word;
+        }
+    }
+    return broken;
+}
+
+// The smallest pixel size of the document's text.
+int SmallestText(const QTextDocument& d) {
+    int smallest = 1000;
+    for (QTextBlock block = d.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QFont font = it.fragment().charFormat().font();
+            if (it.fragment().text().trimmed().isEmpty()) continue;
+            smallest = std::min(smallest, font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF() * 4 / 3));
+        }
+    return smallest;
 }
 
 }  // namespace
@@ -291,6 +335,43 @@ private slots:
         QCOMPARE(share < wide, smaller);
         if (broken) QCOMPARE(share, 1.0);
         qInfo("%s: the heading at %.2f times the body (%.2f on a large page)", qPrintable(name), share, wide);
+    }
+
+    // A table too wide for the page: no word of a cell broken unless it
+    // alone is wider than the text, no text below the readable floor; one
+    // that cannot keep its words whole even so is read row by row, each
+    // cell under its column's header.
+    void tableWords_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("reflowed");
+        QTest::newRow("8 columns, EPUB") << "table8.epub" << true;
+        QTest::newRow("8 columns, HTML") << "table8.html" << true;
+        QTest::newRow("3 columns, EPUB") << "table3.epub" << false;
+        QTest::newRow("3 columns, HTML") << "table3.html" << false;
+    }
+    void tableWords() {
+        QFETCH(QString, name);
+        QFETCH(bool, reflowed);
+        const Book book = Convert(name);
+        const QString series = CheckSeries(book.pages);
+        QVERIFY2(series.isEmpty(), qPrintable(series));
+        const QString edges = CheckEdges(book.pages);
+        QVERIFY2(edges.isEmpty(), qPrintable(edges));
+        const QStringList broken = BrokenWords(*book.engine, kPhone.width());
+        QVERIFY2(broken.isEmpty(), qPrintable("broken words: " + broken.join(", ")));
+        const QTextDocument& d = book.engine->Document();
+        QVERIFY2(SmallestText(d) >= 11, qPrintable(QString("text of %1 px").arg(SmallestText(d))));
+        const QString text = d.toPlainText();
+        QTextTable* table = d.find("cell12 value").currentTable();
+        QCOMPARE(table == nullptr, reflowed);
+        if (reflowed) {
+            for (const QString& cell :
+                 {QStringLiteral("Column number 0: cell00 value"), QStringLiteral("Column number 3: cell23 value"),
+                  QStringLiteral("Column number 7: cell27 value")})
+                QVERIFY2(text.contains(cell), qPrintable(cell));
+            QVERIFY(!text.contains(QRegularExpression("Column number 0\\s*\\n\\s*Column number 1")));
+        }
+        qInfo("%s: %d pages, text of %d px at least", qPrintable(name), int(book.pages.size()) - 1, SmallestText(d));
     }
 
     // The cover is the first page, alone and filling it; pandoc's title page

@@ -160,13 +160,16 @@ private slots:
         QCOMPARE(indented, 2);
     }
 
-    // Too wide for Qt's layout, the table keeps its grid at a smaller size,
-    // no smaller than half; far too wide, its cells become paragraphs.
+    // Too wide for Qt's layout with its words whole, the table keeps its
+    // grid at a smaller size, no smaller than three quarters; far too wide,
+    // its cells become paragraphs (14 columns of "Heading13" cannot keep
+    // their words whole at 240 pixels).
     void wideTablesShrinkOrReflow_data() {
         QTest::addColumn<int>("columns");
         QTest::addColumn<bool>("grid");
-        QTest::newRow("4 columns fit") << 4 << true;
-        QTest::newRow("14 columns shrink") << 14 << true;
+        QTest::newRow("2 columns fit") << 2 << true;
+        QTest::newRow("3 columns shrink") << 3 << true;
+        QTest::newRow("14 columns re-flow") << 14 << false;
         QTest::newRow("60 columns re-flow") << 60 << false;
     }
     void wideTablesShrinkOrReflow() {
@@ -180,8 +183,8 @@ private slots:
         const QTextTable* table = qobject_cast<QTextTable*>(frames.front());
         const int body = copy.begin().charFormat().font().pixelSize();
         const int cell = table->cellAt(1, 0).firstCursorPosition().charFormat().font().pixelSize();
-        QVERIFY2(cell * 2 >= body && cell <= body, qPrintable(QString("%1 in %2").arg(cell).arg(body)));
-        if (columns == 4) QCOMPARE(cell, body);
+        QVERIFY2(cell * 4 >= body * 3 && cell <= body, qPrintable(QString("%1 in %2").arg(cell).arg(body)));
+        QCOMPARE(cell == body, columns == 2);
     }
 
     // A text's pre-formatted lines wrap too (an HTML page without the book

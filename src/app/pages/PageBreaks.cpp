@@ -141,7 +141,9 @@ private:
             const QStringView part = QStringView(text).mid(line.textStart(), line.textLength());
             // A picture fills its line's box up to the top.
             if (part.contains(QChar::ObjectReplacementCharacter)) return Ink{box.Top(), box.Bottom()};
-            if (std::all_of(part.begin(), part.end(), InsideTheBox)) return std::nullopt;
+            // A cell's text may be drawn smaller (a table shrunk to fit),
+            // its box then leaves less air: its glyphs are looked at.
+            if (box.Flowing && std::all_of(part.begin(), part.end(), InsideTheBox)) return std::nullopt;
         }
         QRectF ink;
         for (const QGlyphRun& run : line.glyphRuns()) {
