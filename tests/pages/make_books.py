@@ -22,6 +22,10 @@ poem.txt        a poem
 table8.epub     pandoc: a pipe table of 8 columns ("Column number 0" headers,
 table8.html     "cell00 value" cells); the HTML standalone (pandoc -s)
 table3.epub     the same of 3 columns
+footnotes.epub  pandoc, from Markdown with footnotes [^1] in two chapters
+footnotes.html  the same as pandoc's standalone HTML
+aside.epub      EPUB 3 by hand: <aside epub:type="footnote"> between the
+                paragraphs that link to them
 fit-KIND-WxH.*  a W x H picture that is a page of its own, text after it:
                 KIND cover (EPUB cover-image), coverpage (FB2) or spine
                 (a spine item between two chapters)
@@ -286,3 +290,25 @@ for columns in (8, 3):
                 + "\n".join(rows) + "\n\nSome text after.\n")
     subprocess.run(["pandoc", source, "-o", os.path.join(out, f"table{columns}.epub")], check=True)
     subprocess.run(["pandoc", "-s", source, "-o", os.path.join(out, f"table{columns}.html")], check=True)
+
+# ---- footnotes and asides --------------------------------------------------
+source = os.path.join(out, "footnotes.md")
+with open(source, "w") as f:
+    f.write("---\ntitle: Notes Book\nlang: en\n---\n\n# Chapter One\n\n"
+            "A sentence with a note.[^1] Another with a second.[^2]\n\n# Chapter Two\n\n"
+            "Text of the second chapter with its note.[^3]\n\n"
+            "[^1]: The first note says this.\n[^2]: The second note says that.\n"
+            "[^3]: The third note belongs to chapter two.\n")
+subprocess.run(["pandoc", source, "-o", os.path.join(out, "footnotes.epub"), "--epub-chapter-level=1"], check=True)
+subprocess.run(["pandoc", "-s", source, "-o", os.path.join(out, "footnotes.html")], check=True)
+files = {}
+for c in (1, 2):
+    files[f"c{c}.xhtml"] = xhtml(
+        f"<h1>Chapter {'One' if c == 1 else 'Two'}</h1>"
+        f'<p>The paragraph with a note<a epub:type="noteref" href="#n{c}">{c}</a> here.</p>'
+        f'<aside epub:type="footnote" id="n{c}"><p>The aside note {c} says this.</p></aside>'
+        f"<p>{prose(c, 40)} The paragraph after the aside {c}.</p>").encode()
+epub(os.path.join(out, "aside.epub"), files,
+     '<item id="c1" href="c1.xhtml" media-type="application/xhtml+xml"/>'
+     '<item id="c2" href="c2.xhtml" media-type="application/xhtml+xml"/>',
+     '<itemref idref="c1"/><itemref idref="c2"/>')

@@ -374,6 +374,60 @@ private slots:
         qInfo("%s: %d pages, text of %d px at least", qPrintable(name), int(book.pages.size()) - 1, SmallestText(d));
     }
 
+    // The notes of an EPUB or HTML chapter follow its text, in a smaller
+    // size, each under its number; not where the body holds them, no page
+    // per note, no link back.
+    void bookNotes_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("notes");   // the notes' text, each after its chapter's
+        QTest::addColumn<QStringList>("after");   // the text each note follows
+        QTest::addColumn<QStringList>("before");  // the text each precedes, or nothing
+        QTest::newRow("pandoc EPUB") << "footnotes.epub"
+                                     << QStringList{"The first note says", "The second note says",
+                                                    "The third note belongs"}
+                                     << QStringList{"Another with a second", "Another with a second",
+                                                    "Text of the second chapter"}
+                                     << QStringList{"Chapter Two", "Chapter Two", ""};
+        QTest::newRow("pandoc HTML") << "footnotes.html"
+                                     << QStringList{"The first note says", "The second note says",
+                                                    "The third note belongs"}
+                                     << QStringList{"Text of the second chapter", "Text of the second chapter",
+                                                    "Text of the second chapter"}
+                                     << QStringList{"", "", ""};
+        QTest::newRow("EPUB 3 asides") << "aside.epub" << QStringList{"The aside note 1", "The aside note 2"}
+                                       << QStringList{"after the aside 1", "after the aside 2"}
+                                       << QStringList{"Chapter Two", ""};
+    }
+    void bookNotes() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, notes);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, before);
+        const Book book = Convert(name);
+        const QString series = CheckSeries(book.pages);
+        QVERIFY2(series.isEmpty(), qPrintable(series));
+        const QTextDocument& d = book.engine->Document();
+        const QString text = d.toPlainText();
+        const QFont standard = d.defaultFont();
+        const int body = standard.pixelSize() > 0 ? standard.pixelSize() : qRound(standard.pointSizeF() * 96 / 72);
+        QVERIFY2(!text.contains(QChar(0x21A9)), "a link back from a note is shown");
+        for (int n = 0; n < notes.size(); ++n) {
+            QCOMPARE(text.count(notes[n]), 1);
+            const int at = int(text.indexOf(notes[n]));
+            QVERIFY2(at > text.indexOf(after[n]), qPrintable(notes[n] + " before " + after[n]));
+            if (!before[n].isEmpty())
+                QVERIFY2(at < text.indexOf(before[n]), qPrintable(notes[n] + " after " + before[n]));
+            const QTextCursor note = d.find(notes[n]);
+            // No page per note: neither it nor its number asks for one.
+            for (const QTextBlock& block : {note.block(), note.block().previous()})
+                QCOMPARE(block.blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_Auto);
+            QVERIFY(note.charFormat().font().pixelSize() > 0 && note.charFormat().font().pixelSize() < body);
+            // Its number in the block above it.
+            const QString number = note.block().previous().text().trimmed();
+            QVERIFY2(!number.isEmpty() && number.size() <= 3 && number[0].isDigit(), qPrintable(number));
+        }
+    }
+
     // The cover is the first page, alone and filling it; pandoc's title page
     // shows it no second time; each chapter starts a page, the title once.
     void coverAndChapters() {

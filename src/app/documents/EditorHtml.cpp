@@ -316,7 +316,8 @@ private:
             return;
         }
         const Kind kind = KindOf(node.tag);
-        if (kind == Kind::Drop || node.HasAttribute(u"hidden")) return;
+        if (kind == Kind::Drop || node.HasAttribute(u"hidden") || (options_.hidden && options_.hidden->contains(index)))
+            return;
         if (kind == Kind::Bare) {
             ComputedStyle own;
             ResolveStyle(cascade_.StyleOf(index), node, parent, own, options_.context);

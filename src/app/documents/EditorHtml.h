@@ -13,6 +13,7 @@
 #include "MarkupTree.h"
 #include "StyleSheet.h"
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -31,8 +32,9 @@ inline const QString kEditorHtmlCut = QStringLiteral("<!--pagelux-cut-->");
 inline constexpr qsizetype kEditorHtmlCutEvery = 1 << 16;
 
 struct EditorHtmlOptions {
-    StyleContext context;  // the page and the book's fonts the style is resolved for
-    QString firstStyle;    // CSS on the first div only ("page-break-before:always;")
+    StyleContext context;               // the page and the book's fonts the style is resolved for
+    QString firstStyle;                 // CSS on the first div only ("page-break-before:always;")
+    const QSet<int>* hidden = nullptr;  // nodes left out with their content (a chapter's notes)
 };
 
 // Writes the content of `node` (its children) to `out`, inside a div
