@@ -428,6 +428,58 @@ private slots:
         }
     }
 
+    // An FB2 table long enough to go on over pages keeps its grid, and no
+    // page has its border, or anything, in its top two rows.
+    void fb2TableGrid() {
+        QByteArray rows;
+        for (int r = 0; r < 40; ++r)
+            rows += QString("<tr><td>Row %1</td><td>second cell</td><td>third</td></tr>").arg(r).toUtf8();
+        const QByteArray fb2 =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+            "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\">"
+            "<description><title-info><book-title>Grid</book-title><lang>en</lang></title-info>"
+            "</description><body><section><title><p>Tables</p></title><p>Before.</p><table>" +
+            rows + "</table><p>After.</p></section></body></FictionBook>";
+        QFile file(Path("grid.fb2"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(fb2) == fb2.size());
+        file.close();
+        for (const QSize size : {kPhone, QSize(226, 218), QSize(600, 800)}) {
+            const Book book = Convert("grid.fb2", size);
+            QTextTable* table = book.engine->Document().find("second cell").currentTable();
+            QVERIFY(table != nullptr && table->format().border() > 0);
+            const QString edges = CheckEdges(book.pages);
+            QVERIFY2(edges.isEmpty(), qPrintable(QString("%1 x %2: ").arg(size.width()).arg(size.height()) + edges));
+            const QString series = CheckSeries(book.pages);
+            QVERIFY2(series.isEmpty(), qPrintable(series));
+            // The grid: rows of ink across most of the table on every page it is on.
+            const QTextDocument& d = book.engine->Document();
+            int ruled = 0, holding = 0;
+            for (size_t i = 0; i + 1 < book.pages.size(); ++i) {
+                const PageSpan& span = book.engine->Page(int(i));
+                const QTextCursor cell = d.find("second cell", span.FirstPosition);
+                if (cell.isNull() || cell.position() > span.EndPosition) continue;
+                ++holding;
+                const QImage& page = book.pages[i];
+                for (int y = 0; y < page.height(); ++y) {
+                    int run = 0, longest = 0;  // a rule across the table: text leaves gaps
+                    for (int x = 0; x < page.width(); ++x) {
+                        run = Inked(page.pixel(x, y) | 0xFF000000) ? run + 1 : 0;
+                        longest = std::max(longest, run);
+                    }
+                    if (longest >= 100) {
+                        ++ruled;
+                        break;
+                    }
+                }
+            }
+            QVERIFY2(holding >= 2 && ruled == holding, qPrintable(QString("%1 x %2: %3 of %4 pages ruled")
+                                                                      .arg(size.width())
+                                                                      .arg(size.height())
+                                                                      .arg(ruled)
+                                                                      .arg(holding)));
+        }
+    }
+
     // The cover is the first page, alone and filling it; pandoc's title page
     // shows it no second time; each chapter starts a page, the title once.
     void coverAndChapters() {

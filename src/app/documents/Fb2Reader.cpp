@@ -574,7 +574,7 @@ private:
             html_ += kEditorHtmlCut;
             cut_ = html_.size();
         }
-        html_ += QStringLiteral("<table border=\"0\" cellspacing=\"0\" cellpadding=\"3\"");
+        html_ += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"");
         if (pageBreak_) html_ += QStringLiteral(" style=\"page-break-before:always;\"");
         pageBreak_ = false;
         html_ += '>';
