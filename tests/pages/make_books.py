@@ -26,6 +26,9 @@ footnotes.epub  pandoc, from Markdown with footnotes [^1] in two chapters
 footnotes.html  the same as pandoc's standalone HTML
 aside.epub      EPUB 3 by hand: <aside epub:type="footnote"> between the
                 paragraphs that link to them
+inline-svg.epub inline <svg> drawings in XHTML: 200 x 100 by width and
+                height, one by its viewBox alone (120 x 60), one showing a
+                picture of the book through <image>
 fit-KIND-WxH.*  a W x H picture that is a page of its own, text after it:
                 KIND cover (EPUB cover-image), coverpage (FB2) or spine
                 (a spine item between two chapters)
@@ -312,3 +315,17 @@ epub(os.path.join(out, "aside.epub"), files,
      '<item id="c1" href="c1.xhtml" media-type="application/xhtml+xml"/>'
      '<item id="c2" href="c2.xhtml" media-type="application/xhtml+xml"/>',
      '<itemref idref="c1"/><itemref idref="c2"/>')
+
+# ---- inline-svg.epub -------------------------------------------------------
+body = ("<h1>Drawings</h1><p>Before the drawing.</p>"
+        '<p><svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 400 200">'
+        '<rect x="0" y="0" width="400" height="200" fill="#cc00cc"/></svg></p>'
+        "<p>Between the drawings.</p>"
+        '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="0 0 120 60">'
+        '<rect width="120" height="60" fill="#ffcc00"/>'
+        '<image x="30" y="10" width="60" height="40" xlink:href="blue.png"/></svg>'
+        "<p>After the drawings.</p>")
+epub(os.path.join(out, "inline-svg.epub"),
+     {"c1.xhtml": xhtml(body).encode(), "blue.png": picture((60, 40), (0, 102, 255))},
+     '<item id="c1" href="c1.xhtml" media-type="application/xhtml+xml" properties="svg"/>'
+     '<item id="blue" href="blue.png" media-type="image/png"/>', '<itemref idref="c1"/>')

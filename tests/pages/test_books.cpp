@@ -480,6 +480,27 @@ private slots:
         }
     }
 
+    // Inline SVG drawings are drawn as pictures at the size their width and
+    // height (or viewBox) give, the book's own picture inside one of them.
+    void inlineSvg() {
+        const Book book = Convert("inline-svg.epub");
+        const QString series = CheckSeries(book.pages);
+        QVERIFY2(series.isEmpty(), qPrintable(series));
+        QRect magenta, yellow, blue;
+        for (size_t i = 0; i + 1 < book.pages.size(); ++i) {
+            magenta |= BoundsOf(book.pages[i], [](QRgb c) { return Near(c, qRgb(204, 0, 204), 8); });
+            yellow |= BoundsOf(book.pages[i], [](QRgb c) { return Near(c, qRgb(255, 204, 0), 8); });
+            blue |= BoundsOf(book.pages[i], [](QRgb c) { return Near(c, qRgb(0, 102, 255), 8); });
+        }
+        QVERIFY2(std::abs(magenta.width() - 200) <= 2 && std::abs(magenta.height() - 100) <= 2,
+                 qPrintable(QString("the drawing is %1 x %2").arg(magenta.width()).arg(magenta.height())));
+        QVERIFY2(std::abs(yellow.width() - 120) <= 2 && std::abs(yellow.height() - 60) <= 2,
+                 qPrintable(QString("the drawing is %1 x %2").arg(yellow.width()).arg(yellow.height())));
+        QVERIFY2(!blue.isEmpty() && yellow.contains(blue), "the book's picture inside the drawing");
+        const QString text = book.engine->Document().toPlainText();
+        QVERIFY(text.indexOf("Before the drawing") < text.indexOf("After the drawings"));
+    }
+
     // The cover is the first page, alone and filling it; pandoc's title page
     // shows it no second time; each chapter starts a page, the title once.
     void coverAndChapters() {

@@ -163,6 +163,15 @@ BookPart ReadBookPart(const MarkupSource& source, ResourceLoader& loader, Pictur
         if (!name.isEmpty()) part.pictures << key;
         return name;
     };
+    // An inline drawing goes the way of an SVG file: its references to the
+    // book's pictures made from the document's folder.
+    int drawings = 0;
+    options.drawing = [&](const QByteArray& svg) {
+        const QString key = source.name + "#pagelux-svg-" + QString::number(++drawings);
+        const QString name = pictures.Add(key, svg);
+        if (!name.isEmpty()) part.pictures << key;
+        return name;
+    };
     const int body = tree.Find(u"body");
     const int top = body < 0 ? 0 : body;
     // A break to avoid before the document: on its root, body or first block.
