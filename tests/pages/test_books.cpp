@@ -16,9 +16,9 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QTextTable>
@@ -135,20 +135,21 @@ QStringList BrokenWords(const PageEngine& engine, int textWidth) {
     for (QTextBlock block = d.begin(); block.isValid() && broken.size() < 5; block = block.next()) {
         const QTextLayout* layout = block.layout();
         if (layout == nullptr || layout->lineCount() < 2) continue;
+        std::vector<int> starts;
+        for (int i = 1; i < layout->lineCount(); ++i) starts.push_back(layout->lineAt(i).textStart());
+        // Each word (a run between spaces) with a line starting inside it.
         const QString text = block.text();
-        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
-        for (int i = 1; i < layout->lineCount(); ++i) {
-            const int start = layout->lineAt(i).textStart();
-            breaks.setPosition(start);
-            if (breaks.isAtBoundary()) continue;
-            qsizetype from = start, to = start;
-            while (from > 0 && !text[from - 1].isSpace()) --from;
-            while (to < text.size() && !text[to].isSpace()) ++to;
-            const QString word = text.mid(from, to - from);
+        static const QRegularExpression word(QStringLiteral("[^\\s\\x{2028}]+"));
+        for (auto it = word.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            const bool inside = std::any_of(starts.begin(), starts.end(), [&](int start) {
+                return start > match.capturedStart() && start < match.capturedEnd();
+            });
+            if (!inside || match.captured().contains('-')) continue;  // a hyphen is a place to break
             QTextCursor at(const_cast<QTextDocument*>(&d));
-            at.setPosition(block.position() + start);
-            const QFontMetricsF metrics(at.charFormat().font());
-            if (metrics.horizontalAdvance(word) <= textWidth) broken << word;
+            at.setPosition(block.position() + int(match.capturedStart()) + 1);
+            if (QFontMetricsF(at.charFormat().font()).horizontalAdvance(match.captured()) <= textWidth)
+                broken << match.captured();
         }
     }
     return broken;
