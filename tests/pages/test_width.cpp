@@ -187,6 +187,22 @@ private slots:
         QCOMPARE(cell == body, columns == 2);
     }
 
+    // A column's share of the table (a width in per cent, as pandoc and
+    // desktop pages give) narrower than its words is let go: the words stay
+    // whole and the table keeps its size.
+    void columnSharesKeepWords() {
+        QString rows;
+        for (int r = 0; r < 3; ++r)
+            rows += QString("<tr><td width=\"8%\">Wonderful%1</td><td width=\"92%\">x</td></tr>").arg(r);
+        PageEngine engine(Html("<table border=\"1\">" + rows + "</table>"), LookWith(), QSize(240, 320));
+        const QTextDocument& copy = engine.Document();
+        const QTextTable* table = copy.find("Wonderful1").currentTable();
+        QVERIFY(table != nullptr);
+        const QTextBlock cell = copy.find("Wonderful1").block();
+        QCOMPARE(cell.layout()->lineCount(), 1);  // not broken inside the word
+        QCOMPARE(cell.charFormat().font().pixelSize(), copy.begin().charFormat().font().pixelSize());
+    }
+
     // A text's pre-formatted lines wrap too (an HTML page without the book
     // mark, read by the reader).
     void preThroughTheReader() {
