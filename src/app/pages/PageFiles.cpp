@@ -82,13 +82,18 @@ void RemoveLeftTemporaries(const std::string& folder, const std::string& series)
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
     if (!dir) return;
     const std::string prefix = "." + series;
+    // The book's, written beside its name while the pages are.
+    const std::string book = "." + std::string(series.empty() ? "pages" : series) + ".cbz.";
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
-        // prefix, digits, ".gif.", six characters of mkstemp's
-        if (name.size() < prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const size_t digits = name.find_first_not_of("0123456789", prefix.size());
-        if (digits == prefix.size() || digits == std::string::npos) continue;
-        if (name.compare(digits, 5, ".gif.") != 0 || name.size() != digits + 11) continue;
+        const bool isBook = name.size() == book.size() + 6 && name.compare(0, book.size(), book) == 0;
+        if (!isBook) {
+            // prefix, digits, ".gif.", six characters of mkstemp's
+            if (name.size() < prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0) continue;
+            const size_t digits = name.find_first_not_of("0123456789", prefix.size());
+            if (digits == prefix.size() || digits == std::string::npos) continue;
+            if (name.compare(digits, 5, ".gif.") != 0 || name.size() != digits + 11) continue;
+        }
         // A file still being written is locked by its writer (a series whose
         // name begins with this one's, say): only a dead writer's goes.
         const platform::TFileDescriptor file(

@@ -35,7 +35,8 @@ private:
 };
 
 // Removes the temporary files a killed conversion of the series left in the
-// folder (".SERIES<number>.gif.XXXXXX"). Only the lock's holder may call it.
+// folder (".SERIES<number>.gif.XXXXXX", and the book's ".SERIES.cbz.XXXXXX").
+// Only the lock's holder may call it.
 void RemoveLeftTemporaries(const std::string& folder, const std::string& series);
 
 // Size in bytes of the file at path, -1 when it cannot be opened (missing,
