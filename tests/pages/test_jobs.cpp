@@ -161,8 +161,8 @@ private slots:
             for (int i = 0; i < 5; ++i) conversion.WriteNext();
         }
         const QStringList names = QDir(stopped).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        // Nothing else: no book, none of its or the pages' new files, no lock.
         QStringList expected = all.Names.mid(0, 5);
-        expected << ".page.lock";
         std::sort(expected.begin(), expected.end());
         QCOMPARE(names, expected);
         for (int i = 0; i < 5; ++i) QVERIFY(FileBytes(stopped + "/" + all.Names[i]) == all.Files[size_t(i)]);

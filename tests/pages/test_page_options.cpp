@@ -370,7 +370,7 @@ private slots:
         const QString folder = NewFolder();
         const std::string path = (folder + "/missing/p.cbz").toStdString();
         try {
-            PageBook book(path);
+            PageBook book(path, BookTemporaryName("p"));
             QFAIL("no error");
         } catch (const std::exception& e) {
             QVERIFY2(QString(e.what()).contains(QString::fromStdString(path)), e.what());
@@ -390,7 +390,7 @@ private slots:
         const QString folder = NewFolder();
         const QString path = folder + "/p.cbz";
         {
-            PageBook book(path.toStdString());
+            PageBook book(path.toStdString(), BookTemporaryName("p"));
             for (int i = 0; i < pages; ++i) {
                 const std::string name = QString("%1/p%2.gif").arg(folder).arg(1600 + i).toStdString();
                 book.Add(name, std::vector<uint8_t>(size_t(1 + i % 7), uint8_t(i)));
@@ -408,7 +408,7 @@ private slots:
 
         const QString unfinished = NewFolder();
         {
-            PageBook book((unfinished + "/p.cbz").toStdString());
+            PageBook book((unfinished + "/p.cbz").toStdString(), BookTemporaryName("p"));
             book.Add((unfinished + "/p1600.gif").toStdString(), {1, 2, 3});
         }
         QCOMPARE(QDir(unfinished).entryList(QDir::Files | QDir::Hidden), QStringList());

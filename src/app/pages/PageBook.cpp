@@ -33,7 +33,8 @@ constexpr uint16_t k16 = std::numeric_limits<uint16_t>::max();
 
 }  // namespace
 
-PageBook::PageBook(const std::string& path) : path_(path), file_(path) {
+PageBook::PageBook(const std::string& path, const std::string& temporaryName)
+    : path_(path), file_(path, platform::TAtomicFile::Link::Replace, temporaryName) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (::localtime_r(&now, &local) != nullptr && local.tm_year >= 80) {

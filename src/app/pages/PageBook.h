@@ -17,8 +17,10 @@ class PageBook {
 public:
     // Starts the book: a new file beside the path (platform/Files.h's
     // atomic file), which an unwritable folder refuses at once, naming the
-    // path. The path keeps what it held until Finish.
-    explicit PageBook(const std::string& path);
+    // path; temporaryName names the new file before its six random
+    // characters (BookTemporaryName). The path keeps what it held until
+    // Finish.
+    PageBook(const std::string& path, const std::string& temporaryName);
 
     // The page file's bytes, as they were written, under its base name.
     void Add(const std::string& pagePath, const std::vector<uint8_t>& bytes);

@@ -18,7 +18,7 @@ PageConversion::PageConversion(PageEngine& engine, const ConversionRequest& requ
       encoder_(road_ == nullptr ? engine.PageSize() : QSize(1, 1)),
       number_(request.FirstPageNumber) {
     RemoveLeftTemporaries(PageFolder(request_), request_.SeriesName);
-    if (request.WriteBook) book_ = std::make_unique<PageBook>(BookPath());
+    if (request.WriteBook) book_ = std::make_unique<PageBook>(BookPath(), BookTemporaryName(request_.SeriesName));
 }
 
 const std::vector<uint8_t>& PageConversion::MakePage(int index) {
@@ -36,7 +36,7 @@ std::string PageConversion::WriteNext() {
     const bool closing = written_ >= engine_.PageCount();
     if (!closing) bytes_ = &MakePage(written_);
     const std::string path = PageFilePath(request_, number_);
-    WritePageFile(path, *bytes_);
+    WritePageFile(path, *bytes_, PageTemporaryName(request_.SeriesName, number_));
     prevSize_ = curSize_;
     curSize_ = int32_t(bytes_->size());
     ++number_;
@@ -45,5 +45,13 @@ std::string PageConversion::WriteNext() {
     // A stopped conversion never gets here, and its book is removed: a book
     // of part of the text would pass for the whole one.
     if (book_ && Done()) book_->Finish();
+    if (Done()) EndSeries();
     return path;
+}
+
+void PageConversion::EndSeries() {
+    // Only once the new series is whole: until then the old pages are all
+    // the reader has past the new ones written so far.
+    later_ = FindLaterPages(request_, number_);
+    if (request_.replace) RemoveLaterPages(request_, later_);
 }
