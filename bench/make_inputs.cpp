@@ -111,8 +111,11 @@ std::vector<std::string> Vocabulary(std::mt19937& random) {
     auto pick = [&](auto& list) { return std::string(list[random() % (sizeof list / sizeof *list)]); };
     while (words.size() < 6000) {
         std::string word;
-        const int syllables = 1 + int(random() % 4);
-        for (int i = 0; i < syllables; ++i) word += pick(kOnsets) + pick(kVowels) + pick(kCodas);
+        // One syllable half the time, two or three otherwise: some five letters a word.
+        const unsigned r = random() % 10;
+        const int syllables = r < 5 ? 1 : r < 8 ? 2 : 3;
+        for (int i = 0; i < syllables; ++i)
+            word += pick(kOnsets) + pick(kVowels) + (i + 1 == syllables || random() % 3 == 0 ? pick(kCodas) : "");
         if (random() % 7 == 0) word += random() % 2 ? "ing" : "ed";
         words.push_back(word);
     }
