@@ -112,7 +112,7 @@ private slots:
         // The paragraphs of a text in pieces too; a book's keep whole, as
         // its rule for lines alone counts a paragraph's lines.
         if (kind != "book") small.ParagraphCharacters = piece;
-        PageEngine pieces(Document(kind), LookWith(), page, small);
+        PageEngine pieces(Document(kind), LookWith(), page, 1, small);
         QVERIFY2(pieces.Pieces().size() > 3, qPrintable(QString("%1 pieces").arg(pieces.Pieces().size())));
         QCOMPARE(pieces.PageCount(), whole.PageCount());
         for (int p = 0; p < whole.PageCount(); ++p) {
@@ -154,7 +154,7 @@ private slots:
         const QString path = TemporaryFile("big.txt", text.toUtf8());
         LayoutControl one;
         one.PieceCharacters = one.ParagraphCharacters = INT_MAX;
-        PageEngine whole(Read(path), LookWith(), page, one);
+        PageEngine whole(Read(path), LookWith(), page, 1, one);
         PageEngine pieces(Read(path), LookWith(), page);
         QCOMPARE(whole.Pieces().size(), size_t(1));
         QVERIFY2(pieces.Pieces().size() > 3, qPrintable(QString("%1 pieces").arg(pieces.Pieces().size())));
@@ -209,7 +209,7 @@ private slots:
         // In pieces, each piece's pages hold its text (else the engine raises).
         LayoutControl small;
         small.PieceCharacters = 200;
-        PageEngine pieces(Document(kind), LookWith(), QSize(240, 320), small);
+        PageEngine pieces(Document(kind), LookWith(), QSize(240, 320), 1, small);
         for (const LaidOutPiece& piece : pieces.Pieces())
             QCOMPARE(FirstLostPosition(pieces.PieceDocument(piece), piece.Place,
                                        pieces.Pages().data() + piece.FirstPage, size_t(piece.PageCount), height),

@@ -1,19 +1,24 @@
 #include "PageEngine.h"
 #include "PageDocument.h"
+#include "PageRoad.h"
 
 #include "shared/DocumentMarks.h"
 #include "shared/Messages.h"
 #include "shared/SealedDocument.h"
 
+#include <sys/resource.h>
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextLayout>
+
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -86,9 +91,11 @@ void OpenRun(QTextDocument& document, int first, int end) {
     }
 }
 
-void OpenLongRuns(QTextDocument& document) {
+// True when there were any.
+bool OpenLongRuns(QTextDocument& document) {
     const std::vector<std::pair<int, int>> runs = LongRuns(document);
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) OpenRun(document, run->first, run->second);
+    return !runs.empty();
 }
 
 // The document layout drops a block's shaped glyphs once its lines are made,
@@ -162,6 +169,11 @@ int LongestBlock(const QTextDocument& d) {
     return longest;
 }
 
+// Laid out whole, as one piece: no longer than a piece, nor any paragraph.
+bool OnePiece(const QTextDocument& d, const LayoutControl& control) {
+    return d.characterCount() <= std::max(1, control.PieceCharacters) && LongestBlock(d) <= control.ParagraphCharacters;
+}
+
 // The piece's lines as the whole document would have them from its first:
 // the top of its first line's box.
 int64_t FirstLineTop64(const QTextDocument& piece) {
@@ -173,29 +185,108 @@ int64_t FirstLineTop64(const QTextDocument& piece) {
 
 }  // namespace
 
-PageEngine::PageEngine(const QTextDocument& document, const PageLook& look, QSize pageSize,
+PageEngine::PageEngine(const QTextDocument& document, const PageLook& look, QSize pageSize, int jobs,
                        const LayoutControl& control)
-    : PageEngine(Copy(document), look, pageSize, control) {}
+    : PageEngine(Copy(document), look, pageSize, jobs, control) {}
 
-PageEngine::PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize,
+PageEngine::PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize, int jobs,
                        const LayoutControl& control)
     : look_(look), size_(pageSize), document_(std::move(document)) {
     CheckPageOptions(look_.Options, size_.width(), size_.height());
     try {
-        // Premultiplied alpha keeps glyphs grey-scale antialiased on every platform.
-        image_ = QImage(size_, QImage::Format_ARGB32_Premultiplied);
-        if (image_.isNull()) throw std::bad_alloc();
-        image_.setDotsPerMeterX(kDotsPerMeter);
-        image_.setDotsPerMeterY(kDotsPerMeter);
+        CreateImage();
         Prepare();
-        LayOut(control);
+        const bool opened = OpenLongRuns(*document_);  // before the layout exists, so the edits lay nothing out
+        if (control.Stopped && control.Stopped()) throw LayoutStopped();
+        // Workers lay out copies of the whole document: for one of one piece.
+        const bool onePiece = OnePiece(*document_, control);
+        // A run opened for the line breaker costs some 100 bytes a character
+        // to lay out: no copies of it unless asked for.
+        if (onePiece && jobs != 1 && !(opened && jobs <= 0)) StartRoad(jobs);
+        LayOut(control, onePiece);
         CheckNothingLost();
+        if (road_ && pieces_.size() == 1 && !pieces_.front().Document)
+            road_->Start(pages_);
+        else
+            road_.reset();
+    } catch (const std::bad_alloc&) {
+        throw NotEnoughMemory(size_);
+    }
+}
+
+PageEngine::PageEngine(std::unique_ptr<QTextDocument> copy, const PageLook& look, QSize pageSize, bool book)
+    : look_(look), size_(pageSize), document_(std::move(copy)), book_(book) {
+    try {
+        CreateImage();
+        LayOutPiece(*document_);
+        LaidOutPiece whole;
+        whole.Place.Last = true;
+        pieces_.push_back(std::move(whole));
     } catch (const std::bad_alloc&) {
         throw NotEnoughMemory(size_);
     }
 }
 
 PageEngine::~PageEngine() = default;
+
+void PageEngine::CreateImage() {
+    // Premultiplied alpha keeps glyphs grey-scale antialiased on every platform.
+    image_ = QImage(size_, QImage::Format_ARGB32_Premultiplied);
+    if (image_.isNull()) throw std::bad_alloc();
+    image_.setDotsPerMeterX(kDotsPerMeter);
+    image_.setDotsPerMeterY(kDotsPerMeter);
+}
+
+// A worker's copy costs a copy of the document (made by the workers one at a
+// time, while this engine lays out its own) and a layout on its own: worth
+// it while the pages it takes over cost more.
+// By default the first copy's time against the page work the document's
+// size promises (some 2 us a character and 60 us a block, measured on prose
+// and on short paragraphs) gives the number of copies that ends soonest, up
+// to the available cores and at most kDefaultJobs: past some eight the
+// layouts side by side slow each other down more than the pages gain (15
+// workers took 1.5 times as long as 8 on a megabyte of prose here). An
+// asked-for number of jobs is taken as it is.
+constexpr int kDefaultJobs = 8;
+constexpr double kCopiesMemory = 160.0 * 1024 * 1024;
+
+// Under a limit on the address space (ulimit -v) the pages are made on one
+// thread: each worker reserves some 72 MB of it (its stack, its malloc
+// arena) besides its copy, and Qt does not survive running out of memory
+// in its layout.
+bool AddressSpaceLimited() {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
+void PageEngine::StartRoad(int jobs) {
+    const int most = std::clamp(jobs > 0 ? jobs : std::min(AvailableCores(), kDefaultJobs), 1, kMostJobs);
+    if (most < 2 || AddressSpaceLimited()) return;
+    try {
+        // The workers copy this one, never the document this engine lays out.
+        const QTextDocumentFragment content(document_.get());
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<QTextDocument> seed = SealedDocument::CopyOf(*document_, content);
+        int count = most;
+        if (jobs <= 0) {
+            const double copy =
+                std::max(1e-6, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            const double work = document_->characterCount() * 2e-6 + document_->blockCount() * 60e-6;
+            // A laid-out copy takes some 12 bytes a character and 1 KB a
+            // block (measured on prose and on short paragraphs); the copies
+            // together stay within kCopiesMemory.
+            const double memory = document_->characterCount() * 12.0 + document_->blockCount() * 1024.0;
+            const int fit = int(std::min<double>(kMostJobs, kCopiesMemory / std::max(1.0, memory)));
+            count = std::clamp(int(std::lround(std::sqrt(work / copy))), 1, std::min(most, fit));
+            if (count < 2) return;
+        }
+        road_ = std::make_unique<PageRoad>(std::move(seed), content, count, look_, size_, book_);
+        if (road_->Workers() == 0) road_.reset();
+    } catch (const std::bad_alloc&) {
+        // No memory for the copies: the pages are made here, as with one job.
+        road_.reset();
+    }
+}
 
 // The page options and the page's own size into the document, before it is
 // laid out.
@@ -227,11 +318,9 @@ void PageEngine::Prepare() {
     ApplyPageOptions(d, look_.Options, setting);
 }
 
-void PageEngine::LayOut(const LayoutControl& control) {
+void PageEngine::LayOut(const LayoutControl& control, bool onePiece) {
     QTextDocument& d = *document_;
-    OpenLongRuns(d);  // before the layout exists, so the edits lay nothing out
-    if (control.Stopped && control.Stopped()) throw LayoutStopped();
-    if (d.characterCount() <= std::max(1, control.PieceCharacters) && LongestBlock(d) <= control.ParagraphCharacters) {
+    if (onePiece) {
         LayOutPiece(d);
         if (d.documentLayout()->documentSize().height() <= kTallestPiece) {
             pages_ = CutIntoPages(d, TextArea().height(), book_);
@@ -348,9 +437,15 @@ platform::EOutOfMemory NotEnoughMemory(QSize page) {
                                                    {std::to_string(page.width()), std::to_string(page.height())});
 }
 
-const QImage& PageEngine::Render(int index) {
-    const PageSpan& page = Page(index);
-    const LaidOutPiece& piece = pieces_.at(size_t(pieceOf_.at(size_t(index))));
+const QImage& PageEngine::RenderSpan(const PageSpan& page) {
+    // The piece the span is of: the only one, or the one its page is drawn from.
+    size_t index = 0;
+    if (pieces_.size() > 1) {
+        const auto at = size_t(&page - pages_.data());
+        if (&page < pages_.data() || at >= pages_.size()) throw std::logic_error("a span not of this engine's pages");
+        index = size_t(pieceOf_[at]);
+    }
+    const LaidOutPiece& piece = pieces_.at(index);
     const QTextDocument& document = PieceDocument(piece);
     // The piece's own y: the document's less where the piece stands.
     const double shift = piece.Place.Offset64 / 64.0;

@@ -22,6 +22,7 @@
 platform::EOutOfMemory NotEnoughMemory(QSize page);
 
 class QPainter;
+class PageRoad;
 
 // A text longer than this many characters is laid out in pieces of about
 // this size (fewer where its lines are tall: about kPieceHeight pixels of
@@ -65,11 +66,21 @@ public:
     // (CheckPageOptions), hyphenation finds no dictionary, the memory runs
     // out ("Not enough memory to lay out ..."), or the pages would not show
     // every character of the text ("The text from character N on could not
-    // be laid out whole ...").
-    PageEngine(const QTextDocument& document, const PageLook& look, QSize pageSize, const LayoutControl& control = {});
-    // Takes over a document made for this conversion alone (no copy).
-    PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize,
+    // be laid out whole ..."). With jobs other than 1 (0: the available
+    // cores) it also starts workers that make the pages (Road()), each
+    // laying out a copy of the prepared document in its own thread while
+    // this one lays out its own: for a document of one piece.
+    PageEngine(const QTextDocument& document, const PageLook& look, QSize pageSize, int jobs = 1,
                const LayoutControl& control = {});
+    // Takes over a document made for this conversion alone (no copy).
+    PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize, int jobs = 1,
+               const LayoutControl& control = {});
+    // A worker's: a copy of an engine's prepared document laid out in the
+    // thread that makes it, for RenderSpan. Qt keeps its fonts and glyph
+    // caches per thread and reshapes a block's text while drawing it, so a
+    // laid-out document is never drawn from two threads; the same document
+    // and fonts lay out to the same lines, the same pixels.
+    PageEngine(std::unique_ptr<QTextDocument> copy, const PageLook& look, QSize pageSize, bool book);
     ~PageEngine();
     PageEngine(const PageEngine&) = delete;
     PageEngine& operator=(const PageEngine&) = delete;
@@ -93,11 +104,20 @@ public:
     // The page's pixels, exactly the page size, opaque. The image is the
     // engine's own and is drawn over by the next call. A function of the
     // laid-out document and the page's span alone.
-    const QImage& Render(int index);
+    const QImage& Render(int index) { return RenderSpan(Page(index)); }
+    // A span of this engine's document (or of the engine the copy was made from).
+    const QImage& RenderSpan(const PageSpan& page);
+    bool Book() const { return book_; }
+
+    // The workers making the pages, or none (jobs 1, or a document too
+    // small to gain from them). The engine is not rendered from meanwhile.
+    PageRoad* Road() const { return road_.get(); }
 
 private:
+    void CreateImage();
     void Prepare();
-    void LayOut(const LayoutControl& control);
+    void StartRoad(int jobs);
+    void LayOut(const LayoutControl& control, bool onePiece);
     void LayOutInPieces(const LayoutControl& control);
     void LayOutPiece(QTextDocument& piece);
     void CheckNothingLost() const;
@@ -111,5 +131,6 @@ private:
     bool book_ = false;  // marks::IsBook
     std::vector<PageSpan> pages_;
     std::vector<LaidOutPiece> pieces_;
-    std::vector<int32_t> pieceOf_;  // each page's piece
+    std::vector<int32_t> pieceOf_;    // each page's piece
+    std::unique_ptr<PageRoad> road_;  // last: it ends first
 };

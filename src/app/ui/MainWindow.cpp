@@ -193,7 +193,7 @@ void TForm1::ConvertPages(const ConversionRequest& request) {
     };
     try {
         engine_ = std::make_unique<PageEngine>(*RichEdit1->document(), look,
-                                               QSize(request.PageWidth, request.PageHeight), control);
+                                               QSize(request.PageWidth, request.PageHeight), request.Jobs, control);
     } catch (const LayoutStopped&) {
         return;  // the guard ends it: no page written
     }
