@@ -21,6 +21,7 @@ struct WindowFixture {
     QStringList errors;
     QStringList questions;
     QMessageBox::StandardButton answer = QMessageBox::Discard;  // to every question
+    QList<app::ButtonNames> buttonNames;                        // of every question
     QList<QUrl> openedUrls;
     // Owned here; Form1 and Form2 point at them while they live.
     std::unique_ptr<TForm1> mainWindow;
@@ -36,8 +37,9 @@ struct WindowFixture {
         Form2 = settingsWindow.get();
         app::ConnectWindows(*Form1, *Form2);
         Form1->RecentFilesPath = dir.filePath("recent-files.ini");
-        Form1->Ask = [this](const QString& text, QMessageBox::StandardButtons) {
+        app::Ask = [this](const QString& text, QMessageBox::StandardButtons, const app::ButtonNames& names) {
             questions.append(text);
+            buttonNames.append(names);
             return answer;
         };
         Form1->OpenUrl = [this](const QUrl& url) { openedUrls.append(url); };
@@ -50,8 +52,11 @@ struct WindowFixture {
         Form2 = settingsWindow.get();
         app::ConnectWindows(*Form1, *Form2);
     }
+    // The page loop runs from the event loop: until the conversion has ended.
+    static void WaitForConversion(int timeoutMs = 120000) { QTRY_VERIFY_WITH_TIMEOUT(!Form1->Converting(), timeoutMs); }
     void Destroy() {
         questions.clear();
+        buttonNames.clear();
         answer = QMessageBox::Discard;
         openedUrls.clear();
         settingsWindow.reset();

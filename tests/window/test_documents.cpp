@@ -58,12 +58,12 @@ private slots:
         Form1->RunSaveDialog = [&] { return rtf; };
         Form1->AdvGlowButton9->click();
         Form1->RunSaveDialog = [&] { return txt; };
-        Form1->AdvGlowButton9->click();
+        Form1->SaveAsAction->trigger();  // Save would write into saved.rtf again
         QVERIFY(app::ReadFileBytes(rtf).startsWith("{\\rtf1"));
         QCOMPARE(app::ReadFileBytes(txt), QString::fromUtf8("Сохранено").toUtf8());
         // A failed save leaves the old file whole.
         Form1->RunSaveDialog = [&] { return f.dir.filePath("missing-folder/x.txt"); };
-        Form1->AdvGlowButton9->click();
+        Form1->SaveAsAction->trigger();
         QCOMPARE(f.errors.size(), 1);
         QVERIFY(f.errors.front().startsWith("Cannot create file"));
     }
@@ -178,6 +178,7 @@ private slots:
         Form1->LoadDocument(path);
         const QString folder = f.PrepareConversion("green");
         Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
         const QByteArray bytes = app::ReadFileBytes(folder + "/green1600.gif");
         const auto page = testing_support::DecodeWithGiflib(std::vector<uint8_t>(bytes.begin(), bytes.end()));
         const auto& pixels = page.frames.at(0).pixels;

@@ -58,6 +58,7 @@ private slots:
         Form2->CheckBox2->setChecked(true);  // hyphenation, on the engine's copy alone
         Form1->RichEdit1->setPlainText(Prose(30));
         Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
         QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
         QCOMPARE(Form1->RichEdit1->toPlainText(), Prose(30));
         QVERIFY(!Form1->RichEdit1->document()->toRawText().contains(kSoftHyphen));
@@ -118,6 +119,7 @@ private slots:
             if (pages == 2) Form1->StopConversion();
         });
         Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
         QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
         QCOMPARE(QDir(folder).entryList({"*.gif"}, QDir::Files).size(), 2);
         QVERIFY(!QFile::exists(folder + "/stopped.cbz"));

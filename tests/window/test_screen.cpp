@@ -71,7 +71,7 @@ private slots:
     void init() {
         ConversionSettings = TConversionSettings{};
         f.Create();
-        Form2->show();  // reports the missing config.ini; Apply writes one
+        Form2->show();  // a first start: no config.ini yet, Apply writes one
         QVERIFY(QTest::qWaitForWindowExposed(Form2));
         f.errors.clear();
     }
@@ -102,6 +102,7 @@ private slots:
             Form2->move(0, 0);  // over the page window
             Form2->raise();
             Form2->AdvGlowButton1->click();
+            f.WaitForConversion();
             QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
             const QList<QByteArray> pages = PageBytes(folder);
             QCOMPARE(pages.size(), batch.size());
@@ -128,6 +129,7 @@ private slots:
                      Form2->AdvProgressBar1->isVisible() && Form2->AdvProgressBar1->maximum() == all;
         });
         Form2->AdvGlowButton1->click();
+        f.WaitForConversion();
         QVERIFY(locked);
         QCOMPARE(labels.size(), files);
         QStringList want;
@@ -151,8 +153,11 @@ private slots:
         WriteText(f.dir.filePath("long.txt"), NumberedLines(3000));
         Form1->LoadDocument(f.dir.filePath("long.txt"));
         const QString folder = f.PrepareConversion("stop");
-        Form2->activateWindow();  // as after a click on Convert
-        QVERIFY(QTest::qWaitForWindowActive(Form2));
+        // A key reaches the active window: the settings window after a click
+        // on Convert, the page window when the user has clicked it.
+        QWidget* active = how == "page" ? static_cast<QWidget*>(Form1) : Form2;
+        active->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(active));
         // Runs at the first round of events after the click, as a key
         // pressed right after it would.
         QTimer::singleShot(0, this, [how] {
@@ -161,9 +166,11 @@ private slots:
             if (how == "button") QTest::mouseClick(Form2->AdvGlowButton3, Qt::LeftButton);
         });
         QTest::mouseClick(Form2->AdvGlowButton1, Qt::LeftButton);
+        f.WaitForConversion();
         QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
         const QList<QByteArray> pages = PageBytes(folder);
-        QVERIFY2(pages.size() >= 1 && pages.size() <= 2, qPrintable(QString::number(pages.size())));
+        // The key may come before the first page: the loop runs from the event loop.
+        QVERIFY2(pages.size() <= 2, qPrintable(QString::number(pages.size())));
         if (pages.size() == 2) QVERIFY(pages[0] != pages[1]);  // no closing repeat
         QCOMPARE(Form2->LabelPages->text(), QString::fromUtf8("Остановлено, записано страниц: %1").arg(pages.size()));
         QVERIFY(!Form1->Converting());
@@ -185,6 +192,7 @@ private slots:
         const QString folder = f.PrepareConversion("x");
         Form2->Edit1->setText("../escaped");
         Form2->AdvGlowButton1->click();
+        f.WaitForConversion();
         QCOMPARE(f.errors.size(), 1);
         QVERIFY2(f.errors.front().contains("cannot be used"), qPrintable(f.errors.front()));
         QCOMPARE(ConversionSettings.SeriesName, std::string("../escaped"));  // Apply stored it

@@ -126,6 +126,11 @@
       "Save it as plain text all the same?", \
       "В тексте есть оформление (шрифты, начертание, цвета или выравнивание), которое простой текст не " \
       "сохранит.\nВсё равно сохранить как простой текст?") \
+    X(SeriesConvertedBefore, \
+      "The series \"%1\" has already been converted into \"%2\" in this run. Replace its pages, starting again " \
+      "at %3, or go on numbering at %4?", \
+      "Серия «%1» уже записана в папку «%2» в этом запуске. Заменить её страницы, начав снова с %3, или " \
+      "продолжить нумерацию с %4?") \
     /* Batch mode and the command line. */ \
     P(PagesWritten, "%1 page written|%1 pages written", \
       "Записана %1 страница|Записано %1 страницы|Записано %1 страниц") \
