@@ -84,6 +84,8 @@ private slots:
         QTest::newRow("120 lines, 240 x 320") << QString("lines.txt") << 240 << 320;
         QTest::newRow("formatted RTF, 226 x 218") << QString(PAGELUX_FIXTURES "/rtf/formatting.rtf") << 226 << 218;
         QTest::newRow("larger than the screen") << QString("lines.txt") << 2000 << 1500;
+        // Read at Open for another size, read again at Convert for the page's.
+        QTest::newRow("a book's @media rules, 240 x 320") << QString("media.html") << 240 << 320;
     }
     void guiConversionsAreTheBatchPages() {
         QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
@@ -91,6 +93,17 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, height);
         if (file == "lines.txt") file = WriteText(f.dir.filePath(file), NumberedLines(120));
+        if (file == "media.html") {
+            QByteArray body;
+            for (int i = 1; i <= 40; ++i) body += "<p>Paragraph " + QByteArray::number(i) + " of the book.</p>";
+            file = WriteText(f.dir.filePath(file),
+                             "<html><head><style>@media (max-width: 300px) { p { color: #c00000; margin: 0 } "
+                             "body { padding: 40px } }</style></head><body>" +
+                                 body + "</body></html>");
+            Form2->RadioButton3->setChecked(true);  // Open reads it for a large page
+            Form2->AdvSpinEdit1->setValue(800);
+            Form2->AdvSpinEdit2->setValue(600);
+        }
         const QList<QByteArray> batch = BatchPages(file, width, height);
         QVERIFY(batch.size() >= 2);
         QCOMPARE(batch.back(), batch[batch.size() - 2]);  // the closing repeat

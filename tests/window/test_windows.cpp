@@ -327,6 +327,67 @@ private slots:
         QVERIFY(f.errors.isEmpty());
     }
 
+    // The next page number is shown and can start again at 1600; the same
+    // series into the same folder again asks whether to replace it or go on.
+    void nextNumberAndTheSameSeriesAgain() {
+        const QString folder = f.PrepareConversion("twice");
+        QCOMPARE(Form2->LabelNext->text(), QString::fromUtf8("Следующий номер: 1600"));
+        QVERIFY(!Form2->AdvGlowButton5->isEnabled());
+        QList<ConversionRequest> requests;
+        connect(Form2, &TForm2::ConvertRequested, Form2,
+                [&](const ConversionRequest& request) { requests.append(request); });
+        Form1->RichEdit1->setPlainText("One short page.");
+        Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
+        QCOMPARE(Form2->LabelNext->text(), QString::fromUtf8("Следующий номер: 1602"));
+        QVERIFY(Form2->AdvGlowButton5->isEnabled());
+        QVERIFY(f.questions.isEmpty());
+        QVERIFY(!requests.back().replace);
+
+        // Cancel: nothing happens.
+        f.answer = QMessageBox::Cancel;
+        Form2->AdvGlowButton1Click();
+        QCOMPARE(f.questions.size(), 1);
+        QVERIFY(f.questions.back().contains("twice"));
+        QCOMPARE(f.buttonNames.back().at(QMessageBox::Yes), QString::fromUtf8("Заменить"));
+        QCOMPARE(f.buttonNames.back().at(QMessageBox::No), QString::fromUtf8("Продолжить нумерацию"));
+        QCOMPARE(requests.size(), 1);
+        // Go on numbering.
+        f.answer = QMessageBox::No;
+        Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.back().FirstPageNumber, 1602);
+        QVERIFY(!requests.back().replace);
+        QCOMPARE(PageFiles(folder), (QStringList{"twice1600.gif", "twice1601.gif", "twice1602.gif", "twice1603.gif"}));
+        // Replace: from 1600 again.
+        f.answer = QMessageBox::Yes;
+        Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
+        QCOMPARE(requests.back().FirstPageNumber, 1600);
+        QVERIFY(requests.back().replace);
+        QCOMPARE(ConversionSettings.PageNumber, 1602);
+        // «Начать с 1600»: no question, the earlier series is replaced.
+        Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
+        QCOMPARE(f.questions.size(), 4);
+        Form2->AdvGlowButton5->click();
+        QCOMPARE(Form2->LabelNext->text(), QString::fromUtf8("Следующий номер: 1600"));
+        QVERIFY(!Form2->AdvGlowButton5->isEnabled());
+        Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
+        QCOMPARE(f.questions.size(), 4);
+        QCOMPARE(requests.back().FirstPageNumber, 1600);
+        QVERIFY(requests.back().replace);
+        // Another series in the folder is no question.
+        Form2->Edit1->setText("other");
+        Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
+        QCOMPARE(f.questions.size(), 4);
+        QCOMPARE(requests.back().FirstPageNumber, 1602);
+        QVERIFY(f.errors.isEmpty());
+    }
+
     void equalSizedDifferentPagesDoNotEndTheConversion() {
         // A page numbered one below the first, of the same size as the first
         // page but different bytes: the conversion must not stop there.

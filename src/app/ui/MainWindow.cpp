@@ -114,6 +114,11 @@ bool TForm1::Frameless() const { return windowFlags().testFlag(Qt::FramelessWind
 
 // Outer size: with a frame, the frame's margins come off the client size.
 void TForm1::SetOuterSize(int width, int height) {
+    // A window just made frameless may still report its old frame.
+    if (Frameless()) {
+        resize(width, height);
+        return;
+    }
     const QRect frame = frameGeometry(), client = geometry();
     resize(width - (frame.width() - client.width()), height - (frame.height() - client.height()));
 }
