@@ -25,6 +25,19 @@ void AssignOnGreys(gif::TGIFImage& image, platform::TBitmap& page, int count) {
     image.Assign(reduced.get());
 }
 
+// Black and white from the image's own BlackWhite reduction (the same pixels
+// as ever), with a table of its two entries: a 1-bit GIF, where the
+// reduction's table would be written padded to 256 entries.
+void AssignOnBlackWhite(gif::TGIFImage& image, platform::TBitmap& page) {
+    const std::unique_ptr<platform::TBitmap> reduced =
+        gif::ReduceToPalette(page, gif::BlackWhite, gif::NoDither, 8, nullptr);
+    // Its pixels are indices 0 and 1, its table's first two entries.
+    std::vector<platform::TRGBQuad> table = reduced->ColorTable();
+    table.resize(2);
+    reduced->SetColorTable(std::move(table));
+    image.Assign(reduced.get());
+}
+
 }  // namespace
 
 std::vector<platform::TPaletteEntry> EvenGreys(int count) {
@@ -40,7 +53,7 @@ void AssignPage(gif::TGIFImage& image, platform::TBitmap& page, PagePalette pale
     switch (palette) {
         case PagePalette::Cube216: break;
         case PagePalette::Gray256: image.ReductionMethod = gif::Gray256; break;
-        case PagePalette::BlackWhite: image.ReductionMethod = gif::BlackWhite; break;
+        case PagePalette::BlackWhite: return AssignOnBlackWhite(image, page);
         case PagePalette::Gray16: return AssignOnGreys(image, page, 16);
         case PagePalette::Gray4: return AssignOnGreys(image, page, 4);
     }
