@@ -79,6 +79,10 @@
     X(ResourceUnreadable, "\"%1\" cannot be read: left out", "«%1» не удаётся прочитать: пропущено") \
     X(PictureNotShown, "\"%1\" is not a PNG, JPEG, GIF, WebP or SVG picture that can be shown: left out", \
       "«%1» не рисунок PNG, JPEG, GIF, WebP или SVG, который можно показать: пропущено") \
+    X(NoWebpReader, \
+      "\"%1\" is a WebP picture, and Qt's WebP reader is not installed (the package qt6-image-formats-plugins): " \
+      "left out", \
+      "«%1» — рисунок WebP, а модуль чтения WebP для Qt не установлен (пакет qt6-image-formats-plugins): пропущено") \
     X(PictureTooLarge, "\"%1\" is a picture of more than 16 megapixels that cannot be made smaller: left out", \
       "«%1» — рисунок больше 16 мегапикселей, который нельзя уменьшить: пропущено") \
     X(StructureFlattened, "\"%1\" is nested too deep: the deeper part is laid out as plain paragraphs", \
@@ -109,7 +113,8 @@
       "Не удаётся записать страницы в папку «%1». %2") \
     X(SeriesBusy, "Another conversion is writing the series \"%1\" in \"%2\"; wait until it has ended", \
       "Серию «%1» в папке «%2» уже записывает другое преобразование; дождитесь его конца") \
-    X(HyphenationDictionary, "Cannot read the hyphenation dictionary %1", "Не удаётся прочитать словарь переносов %1") \
+    X(HyphenationPackage, "Cannot read the hyphenation dictionary %1; install the package %2", \
+      "Не удаётся прочитать словарь переносов %1; установите пакет %2") \
     X(PageFileUnreadable, "Cannot read the page file %1: %2", "Не удаётся прочитать файл страницы %1: %2") \
     X(BookUnwritable, "Cannot write the book %1: %2", "Не удаётся записать книгу %1: %2") \
     X(BookNotReadBack, "the archive could not be read back", "архив не удалось прочитать обратно") \
