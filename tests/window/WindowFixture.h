@@ -11,10 +11,24 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+// Real key presses to the window that has the focus, through the X server
+// (the desktop tests).
+inline bool PressKeys(const QString& keys) {
+    return QProcess::execute("xdotool", {"key", "--clearmodifiers", keys}) == 0;
+}
+
+// Brings the window to the front with the focus, as a user's click does.
+inline void FocusWindow(QWidget* window) {
+    window->raise();
+    window->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 5000);
+}
 
 struct WindowFixture {
     QTemporaryDir dir;

@@ -15,8 +15,6 @@
 
 namespace {
 
-bool PressKeys(const QString& keys) { return QProcess::execute("xdotool", {"key", "--clearmodifiers", keys}) == 0; }
-
 QString RootProperty(const QString& name) {
     QProcess xprop;
     xprop.start("xprop", {"-root", name});
@@ -64,11 +62,6 @@ class EditorTests : public QObject {
     Q_OBJECT
     WindowFixture f;
 
-    void Focus(QWidget* window) {
-        window->raise();
-        window->activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 5000);
-    }
     QString Write(const QString& name, const QByteArray& bytes) {
         QFile file(f.dir.filePath(name));
         if (file.open(QIODevice::WriteOnly)) file.write(bytes);
@@ -108,7 +101,7 @@ private slots:
         QCOMPARE(XTitle(Form1), QString::fromUtf8("Pagelux - Безымянный.rtf"));
         const QString file = Write("story.txt", "Once upon a time.\n");
         Form1->RunOpenDialog = [&] { return file; };
-        Focus(Form1);
+        FocusWindow(Form1);
         QVERIFY(PressKeys("ctrl+o"));
         QTRY_COMPARE_WITH_TIMEOUT(XTitle(Form1), QString("Pagelux - story.txt"), 5000);
         Form1->RichEdit1->setFocus();
@@ -127,7 +120,7 @@ private slots:
     }
 
     void ctrlSAfterAFirstSaveWritesWithoutADialog() {
-        Focus(Form1);
+        FocusWindow(Form1);
         Form1->RichEdit1->setFocus();
         QVERIFY(PressKeys("a"));
         QTRY_VERIFY_WITH_TIMEOUT(Form1->RichEdit1->document()->isModified(), 5000);
@@ -157,7 +150,7 @@ private slots:
     void escInAnOpenDropDownLeavesTheSettingsWindowUp() {
         Form1->ShowSettingsWindow();
         QVERIFY(QTest::qWaitForWindowExposed(Form2));
-        Focus(Form2);
+        FocusWindow(Form2);
         Form2->AdvGlowButton4->click();  // the second page, with the palette box
         Form2->ComboBox2->showPopup();
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, 5000);
@@ -167,7 +160,7 @@ private slots:
         QTest::qWait(300);
         QVERIFY(Form2->isVisible());
         // With nothing open, Esc closes the window, as a dialog's does.
-        Focus(Form2);
+        FocusWindow(Form2);
         QVERIFY(PressKeys("Escape"));
         QTRY_VERIFY_WITH_TIMEOUT(!Form2->isVisible(), 5000);
     }
@@ -214,7 +207,7 @@ private slots:
         connect(Form1, &TForm1::PageWritten, Form1, [&](const QString&, int pages, int) {
             if (pages == 3 && atQuit < 0) {
                 atQuit = pages;
-                Focus(Form1);
+                FocusWindow(Form1);
                 PressKeys("ctrl+q");
             }
         });
