@@ -93,7 +93,7 @@ EN = {
     'Переносы слов': 'Hyphenation',
     'Книга CBZ из страниц': 'A CBZ book of the pages',
     'Начать с %1': 'Start again at %1',
-    'Следующий номер: %1': 'Next page number: %1',
+    'Следующий номер: %1': 'Next page: %1',
     'Заменить': 'Replace',
     'Продолжить нумерацию': 'Go on numbering',
     'Шрифт:': 'Font:',

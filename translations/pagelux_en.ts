@@ -317,7 +317,7 @@
     </message>
     <message>
         <source>Следующий номер: %1</source>
-        <translation>Next page number: %1</translation>
+        <translation>Next page: %1</translation>
     </message>
     <message>
         <source>Заменить</source>

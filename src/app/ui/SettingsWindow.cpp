@@ -173,11 +173,11 @@ void TForm2::BuildSecondPage() {
     Place(label("%"), "Label14", 168, 132);
     Place(label(tr("Шрифт:")), "Label15", 16, 160);
     // One below the smallest size stands for the page's own size (0).
-    SpinBox3 = Place(new QSpinBox(Panel1), "SpinBox3", 104, 157, 100, 22);
+    SpinBox3 = Place(new QSpinBox(Panel1), "SpinBox3", 104, 157, 128, 22);
     SpinBox3->setRange(kMinFontSize - 1, kMaxFontSize);
     SpinBox3->setSpecialValueText(tr("как у страницы"));
     SpinBox3->setToolTip(tr("Body text size in points; the lowest value keeps the page's own size"));
-    Place(label(tr("пт")), "Label16", 210, 160);
+    Place(label(tr("пт")), "Label16", 238, 160);
     CheckBox1 = Place(new QCheckBox(tr("Чёткий текст без сглаживания"), Panel1), "CheckBox1", 16, 184, 241, 17);
     CheckBox2 = Place(new QCheckBox(tr("Переносы слов"), Panel1), "CheckBox2", 16, 204, 241, 17);
     CheckBox3 = Place(new QCheckBox(tr("Книга CBZ из страниц"), Panel1), "CheckBox3", 16, 224, 241, 17);
