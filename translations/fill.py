@@ -38,7 +38,7 @@ RU = {
     'Font size in points': 'Размер шрифта в пунктах',
     'Background colour': 'Цвет фона',
     'Text colour': 'Цвет текста',
-    'Menu: open, recent files, save, page folder, quit (%1)': 'Меню: открыть, недавние файлы, сохранить, папка страниц, выход (%1)',
+    'Menu: new, open, recent files, save, save as, page folder, quit (%1)': 'Меню: создать, открыть, недавние файлы, сохранить, сохранить как, папка страниц, выход (%1)',
     'File': 'Файл',
     'Saves the page size, series name and folder in %1': 'Сохраняет размер страницы, имя серии и папку в %1',
     'Recent files': 'Недавние файлы',

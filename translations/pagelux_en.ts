@@ -105,10 +105,6 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <source>Menu: open, recent files, save, page folder, quit (%1)</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
         <source>File</source>
         <translation type="unfinished" />
     </message>
@@ -150,6 +146,10 @@
     </message>
     <message>
         <source>Save As...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Menu: new, open, recent files, save, save as, page folder, quit (%1)</source>
         <translation type="unfinished" />
     </message>
 </context>

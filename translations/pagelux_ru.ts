@@ -105,10 +105,6 @@
         <translation>Цвет текста</translation>
     </message>
     <message>
-        <source>Menu: open, recent files, save, page folder, quit (%1)</source>
-        <translation>Меню: открыть, недавние файлы, сохранить, папка страниц, выход (%1)</translation>
-    </message>
-    <message>
         <source>File</source>
         <translation>Файл</translation>
     </message>
@@ -151,6 +147,10 @@
     <message>
         <source>Save As...</source>
         <translation>Сохранить как...</translation>
+    </message>
+    <message>
+        <source>Menu: new, open, recent files, save, save as, page folder, quit (%1)</source>
+        <translation>Меню: создать, открыть, недавние файлы, сохранить, сохранить как, папка страниц, выход (%1)</translation>
     </message>
 </context>
 <context>

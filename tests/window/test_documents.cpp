@@ -6,6 +6,7 @@
 #include "WindowFixture.h"
 #include "documents/Documents.h"
 #include "documents/FileIO.h"
+#include "shared/DocumentMarks.h"
 
 #include "TestSupport.h"
 
@@ -218,6 +219,30 @@ private slots:
         QCOMPARE(f.errors.size(), 1);
         QVERIFY(f.errors.front().contains("bad.fb2\": not an FB2 book"));
         QCOMPARE(Form1->RichEdit1->toPlainText(), caps);
+    }
+
+    // New asks over changed text, then leaves an empty untitled text of the
+    // editor's own (no longer a book); the caption follows.
+    void newDocument() {
+        Form1->OpenFile(Books("book.fb2"));
+        QVERIFY(marks::IsBook(*Form1->RichEdit1->document()));
+        QCOMPARE(Form1->windowHandle()->title(), QString("Pagelux - book.fb2"));
+        QCOMPARE(Form1->NewAction->shortcut(), QKeySequence(QKeySequence::New));
+        QTextCursor(Form1->RichEdit1->document()).insertText("changed ");
+        QCOMPARE(Form1->windowHandle()->title(), QString("Pagelux - book.fb2*"));
+        f.answer = QMessageBox::Cancel;
+        Form1->NewAction->trigger();
+        QCOMPARE(f.questions.size(), 1);
+        QVERIFY(Form1->RichEdit1->toPlainText().startsWith("changed "));
+        f.answer = QMessageBox::Discard;
+        Form1->NewAction->trigger();
+        QVERIFY(Form1->RichEdit1->toPlainText().isEmpty());
+        QVERIFY(!marks::IsBook(*Form1->RichEdit1->document()));
+        QVERIFY(Form1->CurrentFile().isEmpty());
+        QVERIFY(!Form1->EncodingMenu->isEnabled());
+        QCOMPARE(Form1->windowHandle()->title(), QString::fromUtf8("Pagelux - Безымянный.rtf"));
+        Form1->NewAction->trigger();  // nothing changed: no question
+        QCOMPARE(f.questions.size(), 2);
     }
 
     // Plain text wrapped by hand is joined at Open; «Сохранять переводы

@@ -7,6 +7,7 @@
 #include "documents/Documents.h"
 #include "documents/Encodings.h"
 #include "documents/FileKind.h"
+#include "shared/DocumentMarks.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -145,6 +146,7 @@ void TForm1::ShowCaption() {
 void TForm1::NewDocument() {
     if (Converting() || !MaybeSave()) return;
     RichEdit1->clear();
+    marks::SetBook(*RichEdit1->document(), false);  // a text of the editor's own again
     loadedFile_.clear();
     currentFile_.clear();
     currentRtf_ = true;

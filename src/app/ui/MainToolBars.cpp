@@ -132,7 +132,7 @@ void TForm1::BuildToolBars() {
     AdvToolBar3 = toolbar("AdvToolBar3", QString(), 485);
     AdvGlowButton11 = button(AdvToolBar3, "AdvGlowButton11", SettingsAction);
     AdvGlowButton13 = new TAdvGlowButton("AdvGlowButton13", ThemeIcon("open-menu"),
-                                         tr("Menu: open, recent files, save, page folder, quit (%1)")
+                                         tr("Menu: new, open, recent files, save, save as, page folder, quit (%1)")
                                              .arg(QuitAction->shortcut().toString(QKeySequence::NativeText)),
                                          AdvToolBar3);
     AdvGlowButton13->setPopupMode(QToolButton::InstantPopup);

@@ -179,10 +179,16 @@ void TForm1::ConvertPages(const ConversionRequest& request) {
     CheckSeriesName(request.SeriesName);
     // A book read for another page size is read again for this one (its
     // @media rules and margins), as batch mode reads it; changed text stays.
+    // A file gone meanwhile leaves the book as the editor shows it.
     const QSize page(request.PageWidth, request.PageHeight);
     if (!loadedFile_.isEmpty() && loadedPage_ != page && marks::IsBook(*RichEdit1->document()) &&
-        !RichEdit1->document()->isModified())
-        ReadFile(loadedFile_, loadedEncoding_, loadedReflow_, page);
+        !RichEdit1->document()->isModified()) {
+        try {
+            ReadFile(loadedFile_, loadedEncoding_, loadedReflow_, page);
+        } catch (const std::exception&) {
+            loadedPage_ = page;
+        }
+    }
     PageLook look = PageLook::Editor();
     look.Background = RichEdit1->Color();
     look.Text = RichEdit1->palette().color(QPalette::Text);
