@@ -20,10 +20,7 @@ struct ConversionRequest {
     int32_t FirstPageNumber = kFirstPageNumber;  // number of the first page file
     PageOptions Options;                         // palette, crisp text, margins, spacing, hyphenation
     bool WriteBook = false;                      // SERIES.cbz of the pages too
-    // The series starts again at FirstPageNumber over an earlier one of the
-    // same name in the folder: the earlier pages after the new end go once
-    // the new series is complete.
-    bool replace = false;
+    bool replace = false;                        // page files of the series after the closing page removed at the end
 };
 
 // The folder page files go to: SaveFolder, or the current folder when empty
