@@ -34,6 +34,8 @@ private slots:
         Form2->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form2));
         Form2->move(Form1->frameGeometry().right() + 20, 0);
+        // The window manager moves it in its own time: not over the button.
+        QTRY_VERIFY_WITH_TIMEOUT(!Form2->frameGeometry().intersects(Form1->frameGeometry()), 5000);
         FocusWindow(Form2);
         QVERIFY(!Form1->isActiveWindow());
         QWidget* button = Form1->AdvGlowButton2;
