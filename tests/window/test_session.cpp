@@ -39,7 +39,10 @@ private slots:
         FocusWindow(Form2);
         QVERIFY(!Form1->isActiveWindow());
         QWidget* button = Form1->AdvGlowButton2;
+        // Two moves apart in time: the second is a motion over the button,
+        // whatever window the pointer was in before.
         QCursor::setPos(button->mapToGlobal(QPoint(5, 5)));
+        QTest::qWait(100);
         QCursor::setPos(button->mapToGlobal(button->rect().center()));
         QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
         QCOMPARE(QToolTip::text(), Form1->BoldAction->toolTip());
