@@ -38,15 +38,19 @@ set(CPACK_PACKAGE_VENDOR "Pagelux")
 set(CPACK_PACKAGE_CONTACT "Pagelux maintainers <maintainers@pagelux.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn a text into numbered GIF pages for reading on a phone")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Pagelux loads a plain text or RTF file into a rich text editor, formats it and writes it as a numbered series of GIF pages of a chosen size, for reading page by page in a phone's picture viewer. It also converts without a person and comes with pagelux-gif, a command-line GIF encoder.")
+    "Pagelux loads a text or a book (plain text, RTF, FB2, EPUB, HTML or Markdown) into a rich text editor, formats it and writes it as a numbered series of GIF pages of a chosen size, for reading page by page in a phone's picture viewer, and a CBZ book of the pages if asked. It also converts without a person and comes with pagelux-gif, a command-line GIF encoder.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# The Qt libraries come from the programs' own links (dpkg-shlibdeps); the
-# window platform, the fonts the pages are drawn in and Qt's own
-# translations are used without being linked.
+# The Qt libraries, libzip and libhyphen come from the programs' own links
+# (dpkg-shlibdeps); the window platform, the SVG picture reader, the fonts
+# the pages are drawn in and Qt's own translations are used without being
+# linked. Recommended: the hyphenation dictionaries --hyphenate reads
+# (/usr/share/hyphen; without them it says which package to install), Qt's
+# further picture readers (WebP pictures in books).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, hicolor-icon-theme")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "hyphen-ru, hyphen-en-us, qt6-image-formats-plugins, qt6-translations-l10n, hicolor-icon-theme")
 include(CPack)

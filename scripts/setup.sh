@@ -10,7 +10,7 @@ PAGELUX_PACKAGES=(
   libgif-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth fonts-dejavu-core fonts-urw-base35
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
-  openbox tint2 xdotool x11-utils
+  openbox tint2 xdotool x11-utils debootstrap
   desktop-file-utils appstream man-db dpkg-dev fakeroot
   pandoc
   strace clang llvm libclang-rt-14-dev

@@ -38,12 +38,18 @@ RU = {
     'Font size in points': 'Размер шрифта в пунктах',
     'Background colour': 'Цвет фона',
     'Text colour': 'Цвет текста',
-    'Menu: open, recent files, save, page folder, quit (%1)': 'Меню: открыть, недавние файлы, сохранить, папка страниц, выход (%1)',
+    'Menu: new, open, recent files, save, save as, page folder, quit (%1)': 'Меню: создать, открыть, недавние файлы, сохранить, сохранить как, папка страниц, выход (%1)',
     'File': 'Файл',
     'Saves the page size, series name and folder in %1': 'Сохраняет размер страницы, имя серии и папку в %1',
     'Recent files': 'Недавние файлы',
     'Books (.fb2, .epub, .html, .md)': 'Книги (.fb2, .epub, .html, .md)',
     'Reopen with encoding': 'Открыть заново в кодировке',
+    'New': 'Создать',
+    'Save As...': 'Сохранить как...',
+    'All supported (texts and books)': 'Все поддерживаемые (тексты и книги)',
+    'All files': 'Все файлы',
+    'Read the text again with every line break it has': 'Прочитать текст заново со всеми его переводами строк',
+    "Body text size in points; the lowest value keeps the page's own size": 'Размер основного текста в пунктах; наименьшее значение оставляет размер страницы',
 }
 
 EN = {
@@ -51,7 +57,7 @@ EN = {
     'Сохранить текст': 'Save the text',
     'Текст с форматированием (.rtf)': 'Formatted text (.rtf)',
     'Текст без форматирования (.txt)': 'Plain text (.txt)',
-    'Pagelux - Безымянный.rtf': 'Pagelux - Untitled.rtf',
+    'Безымянный.rtf': 'Untitled.rtf',
     'Настройки': 'Settings',
     'Размер изображений: ': 'Picture size: ',
     '240 x 320 (полный экран телефона)': "240 x 320 (a phone's full screen)",
@@ -86,6 +92,14 @@ EN = {
     'Чёткий текст без сглаживания': 'Crisp text without antialiasing',
     'Переносы слов': 'Hyphenation',
     'Книга CBZ из страниц': 'A CBZ book of the pages',
+    'Начать с %1': 'Start again at %1',
+    'Следующий номер: %1': 'Next page: %1',
+    'Заменить': 'Replace',
+    'Продолжить нумерацию': 'Go on numbering',
+    'Шрифт:': 'Font:',
+    'как у страницы': "the page's own",
+    'пт': 'pt',
+    'Сохранять переводы строк': 'Keep line breaks',
 }
 
 

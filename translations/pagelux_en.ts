@@ -105,10 +105,6 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <source>Menu: open, recent files, save, page folder, quit (%1)</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
         <source>File</source>
         <translation type="unfinished" />
     </message>
@@ -117,15 +113,43 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <source>Pagelux - Безымянный.rtf</source>
-        <translation>Pagelux - Untitled.rtf</translation>
-    </message>
-    <message>
         <source>Books (.fb2, .epub, .html, .md)</source>
         <translation type="unfinished" />
     </message>
     <message>
         <source>Reopen with encoding</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>All supported (texts and books)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>All files</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Безымянный.rtf</source>
+        <translation>Untitled.rtf</translation>
+    </message>
+    <message>
+        <source>Сохранять переводы строк</source>
+        <translation>Keep line breaks</translation>
+    </message>
+    <message>
+        <source>Read the text again with every line break it has</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>New</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Save As...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Menu: new, open, recent files, save, save as, page folder, quit (%1)</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -270,6 +294,38 @@
     <message>
         <source>Интервал:</source>
         <translation>Spacing:</translation>
+    </message>
+    <message>
+        <source>Начать с %1</source>
+        <translation>Start again at %1</translation>
+    </message>
+    <message>
+        <source>Шрифт:</source>
+        <translation>Font:</translation>
+    </message>
+    <message>
+        <source>как у страницы</source>
+        <translation>the page's own</translation>
+    </message>
+    <message>
+        <source>Body text size in points; the lowest value keeps the page's own size</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>пт</source>
+        <translation>pt</translation>
+    </message>
+    <message>
+        <source>Следующий номер: %1</source>
+        <translation>Next page: %1</translation>
+    </message>
+    <message>
+        <source>Заменить</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>Продолжить нумерацию</source>
+        <translation>Go on numbering</translation>
     </message>
 </context>
 </TS>

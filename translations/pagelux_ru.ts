@@ -105,10 +105,6 @@
         <translation>Цвет текста</translation>
     </message>
     <message>
-        <source>Menu: open, recent files, save, page folder, quit (%1)</source>
-        <translation>Меню: открыть, недавние файлы, сохранить, папка страниц, выход (%1)</translation>
-    </message>
-    <message>
         <source>File</source>
         <translation>Файл</translation>
     </message>
@@ -117,16 +113,44 @@
         <translation>Недавние файлы</translation>
     </message>
     <message>
-        <source>Pagelux - Безымянный.rtf</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
         <source>Books (.fb2, .epub, .html, .md)</source>
         <translation>Книги (.fb2, .epub, .html, .md)</translation>
     </message>
     <message>
         <source>Reopen with encoding</source>
         <translation>Открыть заново в кодировке</translation>
+    </message>
+    <message>
+        <source>All supported (texts and books)</source>
+        <translation>Все поддерживаемые (тексты и книги)</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Все файлы</translation>
+    </message>
+    <message>
+        <source>Безымянный.rtf</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Сохранять переводы строк</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Read the text again with every line break it has</source>
+        <translation>Прочитать текст заново со всеми его переводами строк</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Создать</translation>
+    </message>
+    <message>
+        <source>Save As...</source>
+        <translation>Сохранить как...</translation>
+    </message>
+    <message>
+        <source>Menu: new, open, recent files, save, save as, page folder, quit (%1)</source>
+        <translation>Меню: создать, открыть, недавние файлы, сохранить, сохранить как, папка страниц, выход (%1)</translation>
     </message>
 </context>
 <context>
@@ -269,6 +293,38 @@
     </message>
     <message>
         <source>Интервал:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Начать с %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Шрифт:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>как у страницы</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Body text size in points; the lowest value keeps the page's own size</source>
+        <translation>Размер основного текста в пунктах; наименьшее значение оставляет размер страницы</translation>
+    </message>
+    <message>
+        <source>пт</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Следующий номер: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Заменить</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Продолжить нумерацию</source>
         <translation type="unfinished" />
     </message>
 </context>

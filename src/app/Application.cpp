@@ -3,6 +3,8 @@
 #include "Languages.h"
 #include "documents/DocumentWarnings.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -14,6 +16,14 @@ QString ErrorBoxText(const QString& message) {
     if (!message.isEmpty() && message.back() > QChar('.')) return message + '.';
     return message;
 }
+
+std::function<QMessageBox::StandardButton(const QString&, QMessageBox::StandardButtons, const ButtonNames&)> Ask =
+    [](const QString& text, QMessageBox::StandardButtons buttons, const ButtonNames& names) {
+        QMessageBox box(QMessageBox::Question, kApplicationTitle, text, buttons, QApplication::activeWindow());
+        for (const auto& [button, name] : names)
+            if (QAbstractButton* b = box.button(button)) b->setText(name);
+        return QMessageBox::StandardButton(box.exec());
+    };
 
 std::function<void(const QString&)> ShowError = [](const QString& message) {
     QMessageBox::critical(nullptr, kApplicationTitle, ErrorBoxText(message));

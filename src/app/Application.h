@@ -4,7 +4,10 @@
 
 #include "shared/Messages.h"
 
+#include <QMessageBox>
 #include <QString>
+
+#include <map>
 
 #include <exception>
 #include <functional>
@@ -21,6 +24,13 @@ QString ErrorBoxText(const QString& message);
 // Shows the message in a modal error box captioned "Pagelux". Tests and the
 // batch mode replace it.
 extern std::function<void(const QString&)> ShowError;
+
+// A question with the given buttons (some given names of their own, in the
+// user's language), answered by the one returned. Tests replace it.
+using ButtonNames = std::map<QMessageBox::StandardButton, QString>;
+extern std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::StandardButtons buttons,
+                                                 const ButtonNames& names)>
+    Ask;
 
 // Runs a handler as an event handler runs: an exception that leaves it goes
 // to ShowError, and the program goes on.

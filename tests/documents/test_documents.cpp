@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QtTest>
@@ -543,6 +544,12 @@ private slots:
         QCOMPARE(format.doubleProperty(marks::kNaturalHeight), 4000.0);
         QVERIFY(!app::DecodePicture("GIF89a...", "x.gif"));
         QVERIFY(warnings.Has(app::Warning::PictureNotShown));
+        // A WebP picture without Qt's reader for it names the package that has one.
+        if (!QImageReader::supportedImageFormats().contains("webp")) {
+            QVERIFY(!app::DecodePicture(QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16), "p.webp"));
+            QVERIFY(warnings.Has(app::Warning::NoWebpReader));
+            QVERIFY(app::WarningText(app::Warning::NoWebpReader, "p.webp").contains("qt6-image-formats-plugins"));
+        }
     }
 
     // ---- deep books through the page engine --------------------------------------------------

@@ -59,6 +59,17 @@ if command -v cpack > /dev/null && command -v dpkg-deb > /dev/null && command -v
     for dependency in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins fonts-dejavu-core; do
       check "the package depends on $dependency" 'echo "$depends" | grep -q "$dependency"'
     done
+    for dependency in libzip4 libhyphen0 libqt6svg6; do
+      check "the package depends on $dependency" 'echo "$depends" | grep -q "$dependency"'
+    done
+    recommends=$(dpkg-deb -f "$deb" Recommends)
+    for recommended in hyphen-ru hyphen-en-us qt6-image-formats-plugins; do
+      check "the package recommends $recommended" 'echo "$recommends" | grep -q "$recommended"'
+    done
+    description=$(dpkg-deb -f "$deb" Description)
+    for format in FB2 EPUB HTML Markdown RTF; do
+      check "the description names $format" 'echo "$description" | grep -q "$format"'
+    done
     dpkg-deb -c "$deb" > "$work/contents.txt"
     for f in usr/bin/pagelux usr/bin/pagelux-gif usr/share/applications/pagelux.desktop usr/share/man/man1/pagelux.1.gz; do
       check "the package holds $f" 'grep -q "\./$f$" "$work/contents.txt"'

@@ -49,6 +49,31 @@ class HyphenationTests : public QObject {
     Q_OBJECT
 
 private slots:
+    // A dictionary hyphenation needs is missing: the error names the file
+    // and the package that brings it.
+    void missingDictionaryNamesItsPackage_data() {
+        QTest::addColumn<QString>("present");
+        QTest::addColumn<QString>("package");
+        QTest::newRow("no Russian") << "hyph_en_US.dic"
+                                    << "hyphen-ru";
+        QTest::newRow("no English") << "hyph_ru_RU.dic"
+                                    << "hyphen-en-us";
+    }
+    void missingDictionaryNamesItsPackage() {
+        QFETCH(QString, present);
+        QFETCH(QString, package);
+        QTemporaryDir folder;
+        QVERIFY(QFile::copy(QString(kHyphenDictionaryFolder) + "/" + present, folder.filePath(present)));
+        try {
+            Hyphenated("word", "", folder.path().toStdString());
+            QFAIL("no error");
+        } catch (const platform::Exception& error) {
+            const QString message = QString::fromStdString(error.what());
+            QVERIFY2(message.endsWith("install the package " + package), qPrintable(message));
+            QVERIFY2(message.contains(folder.path() + "/hyph_"), qPrintable(message));
+        }
+    }
+
     void languages_data() {
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("language");

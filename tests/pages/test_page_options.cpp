@@ -92,6 +92,48 @@ private slots:
         }
     }
 
+    // Black and white pages are 1-bit GIFs with a two-entry table, and giflib
+    // decodes them to the very pixels of the reduction's own 256-entry ones.
+    void blackWhitePagesAreOneBit() {
+        auto document = Document(Prose(6), QColor(200, 40, 40));
+        PageOptions options;
+        options.Palette = PagePalette::BlackWhite;
+        PageEngine engine(std::move(document), LookWith(options), QSize(240, 320));
+        const QStringList paths = WritePages(engine, NewFolder(), "bw");
+        QVERIFY(paths.size() >= 2);
+        for (int n = 0; n < engine.PageCount(); ++n) {
+            const QImage& rendered = engine.Render(n);
+            auto page =
+                testing_support::MakeBitmap(rendered.width(), rendered.height(), platform::pf24bit, [&](int x, int y) {
+                    const QRgb c = rendered.pixel(x, y);
+                    return testing_support::Rgb(qRed(c), qGreen(c), qBlue(c));
+                });
+            gif::TGIFImage before;  // the reduction's own table, as pages were
+            before.ReductionMethod = gif::BlackWhite;
+            before.Assign(page.get());
+            const std::vector<uint8_t> old = testing_support::SaveToBytes(before);
+            gif::TGIFImage now;
+            platform::TBitmap reduced;
+            AssignPage(now, *page, PagePalette::BlackWhite, reduced);
+            const std::vector<uint8_t> bytes = testing_support::SaveToBytes(now);
+            const auto a = testing_support::DecodeWithGiflib(old), b = testing_support::DecodeWithGiflib(bytes);
+            QCOMPARE(b.frames.at(0).colors.size(), size_t(2 * 3));
+            QCOMPARE(a.frames.at(0).colors.size(), size_t(256 * 3));
+            QCOMPARE(b.frames.at(0).pixels.size(), a.frames.at(0).pixels.size());
+            for (size_t i = 0; i < a.frames.at(0).pixels.size(); ++i) {
+                const size_t ia = 3 * size_t(a.frames[0].pixels[i]), ib = 3 * size_t(b.frames[0].pixels[i]);
+                QVERIFY(std::equal(a.frames[0].colors.begin() + long(ia), a.frames[0].colors.begin() + long(ia) + 3,
+                                   b.frames[0].colors.begin() + long(ib)));
+            }
+            QVERIFY2(bytes.size() < old.size(), qPrintable(QString("%1 >= %2").arg(bytes.size()).arg(old.size())));
+            if (n == 0) qInfo("bw page 1: %zu bytes with 2 entries, %zu with 256", bytes.size(), old.size());
+            // The page file is the same bytes.
+            QFile file(paths[n]);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        }
+    }
+
     void evenGreys_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<QList<int>>("levels");
@@ -132,8 +174,8 @@ private slots:
         row("gray4 grey 127 down", PagePalette::Gray4, grey(127), grey(85), 4);
         row("gray4 grey 128 up", PagePalette::Gray4, grey(128), grey(170), 4);
         row("gray4 black", PagePalette::Gray4, grey(0), grey(0), 4);
-        row("bw grey 127", PagePalette::BlackWhite, grey(127), grey(0), 256);  // the reduction's table, padded
-        row("bw grey 128", PagePalette::BlackWhite, grey(128), grey(255), 256);
+        row("bw grey 127", PagePalette::BlackWhite, grey(127), grey(0), 2);  // a 1-bit GIF
+        row("bw grey 128", PagePalette::BlackWhite, grey(128), grey(255), 2);
     }
     void paletteLevels() {
         QFETCH(int, palette);

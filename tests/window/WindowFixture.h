@@ -11,16 +11,31 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+// Real key presses to the window that has the focus, through the X server
+// (the desktop tests).
+inline bool PressKeys(const QString& keys) {
+    return QProcess::execute("xdotool", {"key", "--clearmodifiers", keys}) == 0;
+}
+
+// Brings the window to the front with the focus, as a user's click does.
+inline void FocusWindow(QWidget* window) {
+    window->raise();
+    window->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 5000);
+}
 
 struct WindowFixture {
     QTemporaryDir dir;
     QStringList errors;
     QStringList questions;
     QMessageBox::StandardButton answer = QMessageBox::Discard;  // to every question
+    QList<app::ButtonNames> buttonNames;                        // of every question
     QList<QUrl> openedUrls;
     // Owned here; Form1 and Form2 point at them while they live.
     std::unique_ptr<TForm1> mainWindow;
@@ -36,8 +51,9 @@ struct WindowFixture {
         Form2 = settingsWindow.get();
         app::ConnectWindows(*Form1, *Form2);
         Form1->RecentFilesPath = dir.filePath("recent-files.ini");
-        Form1->Ask = [this](const QString& text, QMessageBox::StandardButtons) {
+        app::Ask = [this](const QString& text, QMessageBox::StandardButtons, const app::ButtonNames& names) {
             questions.append(text);
+            buttonNames.append(names);
             return answer;
         };
         Form1->OpenUrl = [this](const QUrl& url) { openedUrls.append(url); };
@@ -50,8 +66,11 @@ struct WindowFixture {
         Form2 = settingsWindow.get();
         app::ConnectWindows(*Form1, *Form2);
     }
+    // The page loop runs from the event loop: until the conversion has ended.
+    static void WaitForConversion(int timeoutMs = 120000) { QTRY_VERIFY_WITH_TIMEOUT(!Form1->Converting(), timeoutMs); }
     void Destroy() {
         questions.clear();
+        buttonNames.clear();
         answer = QMessageBox::Discard;
         openedUrls.clear();
         settingsWindow.reset();

@@ -418,7 +418,7 @@ private slots:
         // A saved file joins the list too.
         const QString saved = f.dir.filePath("saved.rtf");
         Form1->RunSaveDialog = [&] { return saved; };
-        Form1->AdvGlowButton9->click();
+        Form1->SaveAsAction->trigger();
         QCOMPARE(Form1->RecentFiles().front(), saved);
     }
 
@@ -427,6 +427,7 @@ private slots:
         const QString folder = f.PrepareConversion("folder");
         Form1->RichEdit1->setPlainText("One page.");
         Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
         QVERIFY(f.errors.isEmpty());
         QVERIFY(Form1->OpenPageFolderAction->isEnabled());
         Form1->OpenPageFolderAction->trigger();
@@ -495,6 +496,12 @@ private slots:
         const QString missing = f.dir.filePath("no-such-bin");
         QCOMPARE(app::ChooseConfigPath(missing, user), user + "/config.ini");  // not writable
         QVERIFY(QFileInfo(user).isDir());
+        // An installed program, also run as root: never beside the system's executables.
+        QCOMPARE(app::ChooseConfigPath("/usr/bin", user), user + "/config.ini");
+        QCOMPARE(app::ChooseConfigPath("/opt/pagelux/bin", user), user + "/config.ini");
+        QVERIFY(!app::IsSystemFolder(program));
+        QVERIFY(app::IsSystemFolder("/usr/local/bin"));
+        QVERIFY(!app::IsSystemFolder("/usrx/bin"));
         if (geteuid() != 0) {  // root writes into any folder
             WriteFile("bin/config.ini", "[config]\r\n");
             QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);

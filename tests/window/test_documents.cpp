@@ -6,6 +6,7 @@
 #include "WindowFixture.h"
 #include "documents/Documents.h"
 #include "documents/FileIO.h"
+#include "shared/DocumentMarks.h"
 
 #include "TestSupport.h"
 
@@ -58,12 +59,12 @@ private slots:
         Form1->RunSaveDialog = [&] { return rtf; };
         Form1->AdvGlowButton9->click();
         Form1->RunSaveDialog = [&] { return txt; };
-        Form1->AdvGlowButton9->click();
+        Form1->SaveAsAction->trigger();  // Save would write into saved.rtf again
         QVERIFY(app::ReadFileBytes(rtf).startsWith("{\\rtf1"));
         QCOMPARE(app::ReadFileBytes(txt), QString::fromUtf8("Сохранено").toUtf8());
         // A failed save leaves the old file whole.
         Form1->RunSaveDialog = [&] { return f.dir.filePath("missing-folder/x.txt"); };
-        Form1->AdvGlowButton9->click();
+        Form1->SaveAsAction->trigger();
         QCOMPARE(f.errors.size(), 1);
         QVERIFY(f.errors.front().startsWith("Cannot create file"));
     }
@@ -178,6 +179,7 @@ private slots:
         Form1->LoadDocument(path);
         const QString folder = f.PrepareConversion("green");
         Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
         const QByteArray bytes = app::ReadFileBytes(folder + "/green1600.gif");
         const auto page = testing_support::DecodeWithGiflib(std::vector<uint8_t>(bytes.begin(), bytes.end()));
         const auto& pixels = page.frames.at(0).pixels;
@@ -217,6 +219,80 @@ private slots:
         QCOMPARE(f.errors.size(), 1);
         QVERIFY(f.errors.front().contains("bad.fb2\": not an FB2 book"));
         QCOMPARE(Form1->RichEdit1->toPlainText(), caps);
+    }
+
+    // New asks over changed text, then leaves an empty untitled text of the
+    // editor's own (no longer a book); the caption follows.
+    void newDocument() {
+        Form1->OpenFile(Books("book.fb2"));
+        QVERIFY(marks::IsBook(*Form1->RichEdit1->document()));
+        QCOMPARE(Form1->windowHandle()->title(), QString("Pagelux - book.fb2"));
+        QCOMPARE(Form1->NewAction->shortcut(), QKeySequence(QKeySequence::New));
+        QTextCursor(Form1->RichEdit1->document()).insertText("changed ");
+        QCOMPARE(Form1->windowHandle()->title(), QString("Pagelux - book.fb2*"));
+        f.answer = QMessageBox::Cancel;
+        Form1->NewAction->trigger();
+        QCOMPARE(f.questions.size(), 1);
+        QVERIFY(Form1->RichEdit1->toPlainText().startsWith("changed "));
+        f.answer = QMessageBox::Discard;
+        Form1->NewAction->trigger();
+        QVERIFY(Form1->RichEdit1->toPlainText().isEmpty());
+        QVERIFY(!marks::IsBook(*Form1->RichEdit1->document()));
+        QVERIFY(Form1->CurrentFile().isEmpty());
+        QVERIFY(!Form1->EncodingMenu->isEnabled());
+        QCOMPARE(Form1->windowHandle()->title(), QString::fromUtf8("Pagelux - Безымянный.rtf"));
+        Form1->NewAction->trigger();  // nothing changed: no question
+        QCOMPARE(f.questions.size(), 2);
+    }
+
+    // Plain text wrapped by hand is joined at Open; «Сохранять переводы
+    // строк» reads it again with its lines, and back. Save never writes the
+    // joined lines over the file without asking for a name.
+    void keepLineBreaks() {
+        QByteArray wrapped;
+        for (int paragraph = 0; paragraph < 4; ++paragraph) {
+            for (int line = 0; line < 5; ++line)
+                wrapped += "It was the best of times, it was the worst of times, it was the age of\n";
+            wrapped += "wisdom.\n\n";
+        }
+        const QString file = Write(f.dir, "wrapped.txt", wrapped);
+        QVERIFY(app::LooksHardWrapped(QString::fromLatin1(wrapped)));
+        Form1->OpenFile(file);
+        const int joined = Form1->RichEdit1->document()->blockCount();
+        QVERIFY2(joined <= 9, qPrintable(QString::number(joined)));  // paragraphs and the blank lines between
+        QVERIFY(Form1->KeepLineBreaksAction->isVisible());
+        QVERIFY(!Form1->KeepLineBreaksAction->isChecked());
+        QVERIFY(Form1->CurrentFile().isEmpty());
+        Form1->KeepLineBreaksAction->trigger();
+        QCOMPARE(Form1->RichEdit1->toPlainText().trimmed(), QString::fromLatin1(wrapped).trimmed());
+        QVERIFY(Form1->KeepLineBreaksAction->isChecked());
+        QCOMPARE(Form1->CurrentFile(), file);  // now it can be saved as it was read
+        Form1->KeepLineBreaksAction->trigger();
+        QCOMPARE(Form1->RichEdit1->document()->blockCount(), joined);
+        QVERIFY(f.errors.isEmpty());
+        // A text that is not hard-wrapped does not offer it.
+        Form1->OpenFile(Write(f.dir, "short.txt", "One line.\nAnother.\n"));
+        QVERIFY(!Form1->KeepLineBreaksAction->isVisible());
+        QCOMPARE(Form1->CurrentFile(), f.dir.filePath("short.txt"));
+    }
+
+    // Open reads a book for the page size the settings window asks for: its
+    // @media rules, as batch mode reads it.
+    void openReadsForTheSettingsPageSize() {
+        const QString html = Write(f.dir, "media.html",
+                                   "<html><head><style>@media (max-width: 300px) { p { color: #ff0000 } }</style>"
+                                   "</head><body><p>Small screens see red.</p></body></html>");
+        auto colour = [] { return FormatAt(*Form1->RichEdit1->document(), "Small screens").foreground().color(); };
+        Form1->OpenFile(html);  // the settings' first choice, 240 x 320
+        QCOMPARE(colour(), QColor(255, 0, 0));
+        Form2->show();
+        Form2->RadioButton3->setChecked(true);
+        Form2->AdvSpinEdit1->setValue(600);
+        Form2->AdvSpinEdit2->setValue(800);
+        QCOMPARE(Form2->ChosenPageSize(), QSize(600, 800));
+        Form1->OpenFile(html);
+        QVERIFY(colour() != QColor(255, 0, 0));
+        QVERIFY(f.errors.isEmpty());
     }
 };
 

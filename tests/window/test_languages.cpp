@@ -21,7 +21,7 @@ QString U(const char* text) { return QString::fromUtf8(text); }
 
 std::vector<Row> Rows() {
     return {
-        {"main window caption", [] { return Form1->windowTitle(); }, U("Pagelux - Безымянный.rtf"),
+        {"main window caption", [] { return Form1->windowHandle()->title(); }, U("Pagelux - Безымянный.rtf"),
          "Pagelux - Untitled.rtf"},
         {"settings caption", [] { return Form2->windowTitle(); }, U("Настройки"), "Settings"},
         {"convert button", [] { return Form2->AdvGlowButton1->text(); }, U("Преобразовать"), "Convert"},
@@ -40,7 +40,31 @@ std::vector<Row> Rows() {
          "Save the text"},
         {"save dialog form", [] { return Form1->SaveDialog1()->nameFilters().value(0); },
          U("Текст с форматированием (.rtf) (*.rtf)"), "Formatted text (.rtf) (*.rtf)"},
-        {"open dialog filter", [] { return Form1->OpenDialog1()->nameFilters().value(0); },
+        {"open dialog all supported",
+         [] {
+             const QString all = Form1->OpenDialog1()->nameFilters().value(0);
+             return all.left(all.lastIndexOf(" ("));
+         },
+         U("Все поддерживаемые (тексты и книги)"), "All supported (texts and books)"},
+        {"open dialog all files", [] { return Form1->OpenDialog1()->nameFilters().value(3); }, U("Все файлы (*)"),
+         "All files (*)"},
+        {"next page number", [] { return Form2->LabelNext->text(); }, U("Следующий номер: 1600"), "Next page: 1600"},
+        {"start again", [] { return Form2->AdvGlowButton5->text(); }, U("Начать с 1600"), "Start again at 1600"},
+        {"keep line breaks", [] { return Form1->KeepLineBreaksAction->text(); }, U("Сохранять переводы строк"),
+         "Keep line breaks"},
+        {"save as", [] { return Form1->SaveAsAction->text(); }, U("Сохранить как..."), "Save As..."},
+        {"new", [] { return Form1->NewAction->toolTip(); }, U("Создать (Ctrl+N)"), "New (Ctrl+N)"},
+        {"font size default", [] { return Form2->SpinBox3->specialValueText(); }, U("как у страницы"),
+         "the page's own"},
+        {"replace question",
+         [] {
+             return app::TextOf(messages::Id::SeriesConvertedBefore, {"book", "/p", "1600", "1622"});
+         },
+         U("Серия «book» уже записана в папку «/p» в этом запуске. Заменить её страницы, начав снова с 1600, или "
+           "продолжить нумерацию с 1622?"),
+         "The series \"book\" has already been converted into \"/p\" in this run. Replace its pages, starting again "
+         "at 1600, or go on numbering at 1622?"},
+        {"open dialog filter", [] { return Form1->OpenDialog1()->nameFilters().value(1); },
          U("Текстовые документы (.txt, .rtf) (*.txt *.rtf)"), "Text documents (.txt, .rtf) (*.txt *.rtf)"},
         // Messages: made in the language from their identity, the system's
         // reason too; a path holding "%2" stays as it is.

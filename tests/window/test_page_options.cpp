@@ -20,13 +20,15 @@ private slots:
         QTest::addColumn<QString>("device");
         QTest::addColumn<int>("palette");
         QTest::addColumn<bool>("book");
-        QTest::newRow("wvga, gray16, book") << "wvga" << int(PagePalette::Gray16) << true;
-        QTest::newRow("hvga, bw") << "hvga" << int(PagePalette::BlackWhite) << false;
+        QTest::addColumn<int>("fontSize");  // 0: the page's own
+        QTest::newRow("wvga, gray16, book") << "wvga" << int(PagePalette::Gray16) << true << 0;
+        QTest::newRow("hvga, bw, 14 points") << "hvga" << int(PagePalette::BlackWhite) << false << 14;
     }
     void settingsSecondPage() {
         QFETCH(QString, device);
         QFETCH(int, palette);
         QFETCH(bool, book);
+        QFETCH(int, fontSize);
         WindowFixture f;
         f.Create();
         struct Destroy {
@@ -55,9 +57,16 @@ private slots:
         Form2->ComboBox2->setCurrentIndex(palette);
         Form2->SpinBox1->setValue(6);
         Form2->CheckBox3->setChecked(book);
-        Form2->CheckBox2->setChecked(true);  // hyphenation, on the engine's copy alone
+        Form2->CheckBox2->setChecked(true);                              // hyphenation, on the engine's copy alone
+        QCOMPARE(Form2->SpinBox3->value(), Form2->SpinBox3->minimum());  // the page's own at first
+        QCOMPARE(Form2->SpinBox3->text(), Form2->SpinBox3->specialValueText());
+        if (fontSize != 0) Form2->SpinBox3->setValue(fontSize);
+        int requestedSize = -1;
+        connect(Form2, &TForm2::ConvertRequested, Form2,
+                [&](const ConversionRequest& request) { requestedSize = request.Options.FontSize; });
         Form1->RichEdit1->setPlainText(Prose(30));
         Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
         QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
         QCOMPARE(Form1->RichEdit1->toPlainText(), Prose(30));
         QVERIFY(!Form1->RichEdit1->document()->toRawText().contains(kSoftHyphen));
@@ -73,6 +82,8 @@ private slots:
         QCOMPARE(preferences.value("page/size").toString(), device);
         QCOMPARE(preferences.value("page/palette").toString(), QString::fromStdString(PaletteNames()[size_t(palette)]));
         QCOMPARE(preferences.value("page/margin").toInt(), 6);
+        QCOMPARE(preferences.value("page/fontsize").toInt(), fontSize);
+        QCOMPARE(requestedSize, fontSize);
 
         QStringList pages = QDir(folder).entryList({"*.gif"}, QDir::Files, QDir::Name);
         QVERIFY(pages.size() > 2);
@@ -95,6 +106,7 @@ private slots:
         QCOMPARE(Form2->ComboBox2->currentIndex(), palette);
         QCOMPARE(Form2->SpinBox1->value(), 6);
         QCOMPARE(Form2->CheckBox3->isChecked(), book);
+        QCOMPARE(Form2->SpinBox3->value(), fontSize == 0 ? Form2->SpinBox3->minimum() : fontSize);
         // A size typed by hand is no device size any more.
         Form2->AdvSpinEdit1->setValue(size->Width + 1);
         Form2->AdvGlowButton2Click();
@@ -118,6 +130,7 @@ private slots:
             if (pages == 2) Form1->StopConversion();
         });
         Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
         QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
         QCOMPARE(QDir(folder).entryList({"*.gif"}, QDir::Files).size(), 2);
         QVERIFY(!QFile::exists(folder + "/stopped.cbz"));

@@ -73,7 +73,7 @@ private slots:
     void init() {
         ConversionSettings = TConversionSettings{};
         f.Create();
-        Form2->show();  // reports the missing config.ini; Apply writes one
+        Form2->show();  // a first start: no config.ini yet, Apply writes one
         QVERIFY(QTest::qWaitForWindowExposed(Form2));
         f.errors.clear();
     }
@@ -86,6 +86,8 @@ private slots:
         QTest::newRow("120 lines, 240 x 320") << QString("lines.txt") << 240 << 320;
         QTest::newRow("formatted RTF, 226 x 218") << QString(PAGELUX_FIXTURES "/rtf/formatting.rtf") << 226 << 218;
         QTest::newRow("larger than the screen") << QString("lines.txt") << 2000 << 1500;
+        // Read at Open for another size, read again at Convert for the page's.
+        QTest::newRow("a book's @media rules, 240 x 320") << QString("media.html") << 240 << 320;
     }
     void guiConversionsAreTheBatchPages() {
         QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
@@ -93,6 +95,17 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, height);
         if (file == "lines.txt") file = WriteText(f.dir.filePath(file), NumberedLines(120));
+        if (file == "media.html") {
+            QByteArray body;
+            for (int i = 1; i <= 40; ++i) body += "<p>Paragraph " + QByteArray::number(i) + " of the book.</p>";
+            file = WriteText(f.dir.filePath(file),
+                             "<html><head><style>@media (max-width: 300px) { p { color: #c00000; margin: 0 } "
+                             "body { padding: 40px } }</style></head><body>" +
+                                 body + "</body></html>");
+            Form2->RadioButton3->setChecked(true);  // Open reads it for a large page
+            Form2->AdvSpinEdit1->setValue(800);
+            Form2->AdvSpinEdit2->setValue(600);
+        }
         const QList<QByteArray> batch = BatchPages(file, width, height);
         QVERIFY(batch.size() >= 2);
         QCOMPARE(batch.back(), batch[batch.size() - 2]);  // the closing repeat
@@ -104,6 +117,7 @@ private slots:
             Form2->move(0, 0);  // over the page window
             Form2->raise();
             Form2->AdvGlowButton1->click();
+            f.WaitForConversion();
             QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
             const QList<QByteArray> pages = PageBytes(folder);
             QCOMPARE(pages.size(), batch.size());
@@ -130,6 +144,7 @@ private slots:
                      Form2->AdvProgressBar1->isVisible() && Form2->AdvProgressBar1->maximum() == all;
         });
         Form2->AdvGlowButton1->click();
+        f.WaitForConversion();
         QVERIFY(locked);
         QCOMPARE(labels.size(), files);
         QStringList want;
@@ -162,8 +177,11 @@ private slots:
         WriteText(f.dir.filePath("long.txt"), NumberedLines(lines));
         Form1->LoadDocument(f.dir.filePath("long.txt"));
         const QString folder = f.PrepareConversion("stop");
-        Form2->activateWindow();  // as after a click on Convert
-        QVERIFY(QTest::qWaitForWindowActive(Form2));
+        // A key reaches the active window: the settings window after a click
+        // on Convert, the page window when the user has clicked it.
+        QWidget* active = how == "page" ? static_cast<QWidget*>(Form1) : Form2;
+        active->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(active));
         const bool frameless = Form1->Frameless();
         // Runs at the given round of events after the click, as a key
         // pressed then would.
@@ -177,8 +195,10 @@ private slots:
         };
         QTimer::singleShot(0, this, press);
         QTest::mouseClick(Form2->AdvGlowButton1, Qt::LeftButton);
+        f.WaitForConversion();
         QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
         const QList<QByteArray> pages = PageBytes(folder);
+        // The key may come before the first page: the loop runs from the event loop.
         QVERIFY2(pages.size() <= 2, qPrintable(QString::number(pages.size())));
         if (pages.size() == 2) QVERIFY(pages[0] != pages[1]);  // no closing repeat
         QCOMPARE(Form2->LabelPages->text(), QString::fromUtf8("Остановлено, записано страниц: %1").arg(pages.size()));
@@ -206,6 +226,7 @@ private slots:
         const QString folder = f.PrepareConversion("x");
         Form2->Edit1->setText("../escaped");
         Form2->AdvGlowButton1->click();
+        f.WaitForConversion();
         QCOMPARE(f.errors.size(), 1);
         QVERIFY2(f.errors.front().contains("cannot be used"), qPrintable(f.errors.front()));
         QCOMPARE(ConversionSettings.SeriesName, std::string("../escaped"));  // Apply stored it

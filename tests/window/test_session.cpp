@@ -8,24 +8,12 @@
 #include <QTimer>
 #include <QToolTip>
 
-namespace {
-
-// Real key presses to the window that has the focus.
-bool PressKeys(const QString& keys) { return QProcess::execute("xdotool", {"key", "--clearmodifiers", keys}) == 0; }
-
-}  // namespace
-
 class SessionTests : public QObject {
     Q_OBJECT
     WindowFixture f;
 
-    void Focus(QWidget* window) {
-        window->raise();
-        window->activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 5000);
-    }
     void TypeChangedText() {
-        Focus(Form1);
+        FocusWindow(Form1);
         Form1->RichEdit1->setFocus();
         QTest::keyClicks(Form1->RichEdit1, "typed");
         QVERIFY(Form1->RichEdit1->document()->isModified());
@@ -46,10 +34,15 @@ private slots:
         Form2->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form2));
         Form2->move(Form1->frameGeometry().right() + 20, 0);
-        Focus(Form2);
+        // The window manager moves it in its own time: not over the button.
+        QTRY_VERIFY_WITH_TIMEOUT(!Form2->frameGeometry().intersects(Form1->frameGeometry()), 5000);
+        FocusWindow(Form2);
         QVERIFY(!Form1->isActiveWindow());
         QWidget* button = Form1->AdvGlowButton2;
+        // Two moves apart in time: the second is a motion over the button,
+        // whatever window the pointer was in before.
         QCursor::setPos(button->mapToGlobal(QPoint(5, 5)));
+        QTest::qWait(100);
         QCursor::setPos(button->mapToGlobal(button->rect().center()));
         QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
         QCOMPARE(QToolTip::text(), Form1->BoldAction->toolTip());
@@ -65,7 +58,7 @@ private slots:
         QVERIFY(Form1->isVisible());
         QCOMPARE(Form1->RichEdit1->toPlainText(), QString("typed"));
         f.answer = QMessageBox::Discard;
-        Focus(Form1);
+        FocusWindow(Form1);
         QVERIFY(PressKeys("ctrl+q"));
         QTRY_VERIFY_WITH_TIMEOUT(!Form1->isVisible(), 5000);
         QCOMPARE(f.questions.size(), 2);
@@ -81,7 +74,7 @@ private slots:
     }
 
     void fileMenuShowsQuitWithItsShortcut() {
-        Focus(Form1);
+        FocusWindow(Form1);
         // The button's menu runs its own loop: look at it from inside, then close it.
         bool shown = false;
         QRect quit;

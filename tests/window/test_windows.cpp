@@ -27,7 +27,8 @@ private slots:
     void cleanup() { f.Destroy(); }
 
     void mainWindowControls() {
-        QCOMPARE(Form1->windowTitle(), QString::fromUtf8("Pagelux - Безымянный.rtf"));
+        QCOMPARE(Form1->windowTitle(), QString::fromUtf8("Pagelux - Безымянный.rtf[*]"));
+        QCOMPARE(Form1->windowHandle()->title(), QString::fromUtf8("Pagelux - Безымянный.rtf"));
         QVERIFY(Form1->Frameless());
         QCOMPARE(Form1->size(), QSize(606, 435));
         QCOMPARE(Form1->AdvDockPanel1->height(), 41);
@@ -71,12 +72,14 @@ private slots:
         QVERIFY(Form1->RichEdit1->toPlainText().isEmpty());
         QCOMPARE(Form1->RichEdit1->width(), 606);
         QCOMPARE(Form1->RichEdit1->height(), 435 - 41);
-        // The text documents' entry first and preselected, then the books.
+        // Everything the readers take first and preselected, then the text
+        // documents, the books, and all files.
         const auto open = Form1->OpenDialog1();
+        const QString books = "*.txt *.rtf *.fb2 *.fb2.zip *.epub *.html *.htm *.xhtml *.md *.markdown";
         QCOMPARE(open->nameFilters(),
-                 QStringList({QString::fromUtf8("Текстовые документы (.txt, .rtf) (*.txt *.rtf)"),
-                              "Books (.fb2, .epub, .html, .md) (*.txt *.rtf *.fb2 *.fb2.zip *.epub *.html *.htm "
-                              "*.xhtml *.md *.markdown)"}));
+                 QStringList({"All supported (texts and books) (*.txt *.rtf " + books + ")",
+                              QString::fromUtf8("Текстовые документы (.txt, .rtf) (*.txt *.rtf)"),
+                              "Books (.fb2, .epub, .html, .md) (" + books + ")", "All files (*)"}));
         QVERIFY(open->nameFilters().front().startsWith(open->selectedNameFilter()));
         const auto save = Form1->SaveDialog1();
         QCOMPARE(save->windowTitle(), QString::fromUtf8("Сохранить текст"));
@@ -130,7 +133,7 @@ private slots:
             QCOMPARE(row.widget->pos(), row.place);
         }
         QCOMPARE(Form2->windowTitle(), QString::fromUtf8("Настройки"));
-        QCOMPARE(Form2->height(), 346);
+        QCOMPARE(Form2->height(), 378);  // and a row for the next page number
         QVERIFY(Form2->width() >= 272);
         QCOMPARE(Form2->palette().color(QPalette::Window), QColor(197, 210, 223));
         QCOMPARE(Form2->AdvSpinEdit1->y(), 95);
@@ -164,9 +167,13 @@ private slots:
         QTest::addColumn<QString>("series");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("error");
+        // A first start: the defaults, silently; nothing written.
         QTest::newRow("missing file") << QByteArray() << 1 << 0 << 0 << "kept"
                                       << "kept"
-                                      << "Cannot open file \"%1\". No such file or directory";
+                                      << "";
+        QTest::newRow("a folder, not a file") << QByteArray("folder") << 1 << 0 << 0 << "kept"
+                                              << "kept"
+                                              << "Cannot open file \"%1\". Is a directory";
         QTest::newRow("header only") << QByteArray("[config]\r\n") << 1 << 0 << 0 << ""
                                      << ""
                                      << "";
@@ -198,7 +205,10 @@ private slots:
         QFETCH(QString, series);
         QFETCH(QString, folder);
         QFETCH(QString, error);
-        if (!file.isNull()) f.WriteConfig(file);
+        if (file == "folder")
+            QDir().mkpath(f.dir.filePath("config.ini"));
+        else if (!file.isNull())
+            f.WriteConfig(file);
         Form2->Edit1->setText("kept");
         Form2->AdvDirectoryEdit1->SetText("kept");
         Form2->show();
@@ -216,7 +226,8 @@ private slots:
         Form2->Edit1->setText("typed");
         Form2->show();
         QCOMPARE(Form2->Edit1->text(), QString("typed"));
-        QCOMPARE(f.ReadConfig(), file.isNull() ? QByteArray() : file);  // nothing written
+        QCOMPARE(f.ReadConfig(), file.isNull() || file == "folder" ? QByteArray() : file);  // nothing written
+        if (file == "folder") QDir(f.dir.filePath("config.ini")).removeRecursively();
     }
 
     void apply_data() {
@@ -267,6 +278,7 @@ private slots:
         QCOMPARE(ConversionSettings.SeriesName, std::string("old"));
         // Convert stops too, before touching the window.
         Form2->AdvGlowButton1->click();
+        f.WaitForConversion();
         QVERIFY(Form1->Frameless());
         QVERIFY(Form1->AdvDockPanel1->isVisible());
     }
@@ -276,6 +288,7 @@ private slots:
         Form1->RichEdit1->setPlainText("One short page.");
         QSignalSpy pages(Form1, &TForm1::PageWritten);
         Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
         QVERIFY(f.errors.isEmpty());
         QCOMPARE(PageFiles(folder), (QStringList{"book1600.gif", "book1601.gif"}));
         QCOMPARE(pages.count(), 2);
@@ -294,6 +307,7 @@ private slots:
         const QString folder = f.PrepareConversion("long");
         SetText(60);
         Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
         const QStringList first = PageFiles(folder);
         QVERIFY2(first.size() >= 5, qPrintable(first.join(',')));
         QCOMPARE(first.front(), QString("long1600.gif"));
@@ -306,9 +320,71 @@ private slots:
         Form2->Edit1->setText("again");
         SetText(3);
         Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
         const QStringList second = PageFiles(folder).filter("again");
         QCOMPARE(second.front(), QString("again%1.gif").arg(1600 + first.size()));
         QCOMPARE(second.size(), 2);
+        QVERIFY(f.errors.isEmpty());
+    }
+
+    // The next page number is shown and can start again at 1600; the same
+    // series into the same folder again asks whether to replace it or go on.
+    void nextNumberAndTheSameSeriesAgain() {
+        const QString folder = f.PrepareConversion("twice");
+        QCOMPARE(Form2->LabelNext->text(), QString::fromUtf8("Следующий номер: 1600"));
+        QVERIFY(!Form2->AdvGlowButton5->isEnabled());
+        QList<ConversionRequest> requests;
+        connect(Form2, &TForm2::ConvertRequested, Form2,
+                [&](const ConversionRequest& request) { requests.append(request); });
+        Form1->RichEdit1->setPlainText("One short page.");
+        Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
+        QCOMPARE(Form2->LabelNext->text(), QString::fromUtf8("Следующий номер: 1602"));
+        QVERIFY(Form2->AdvGlowButton5->isEnabled());
+        QVERIFY(f.questions.isEmpty());
+        QVERIFY(!requests.back().replace);
+
+        // Cancel: nothing happens.
+        f.answer = QMessageBox::Cancel;
+        Form2->AdvGlowButton1Click();
+        QCOMPARE(f.questions.size(), 1);
+        QVERIFY(f.questions.back().contains("twice"));
+        QCOMPARE(f.buttonNames.back().at(QMessageBox::Yes), QString::fromUtf8("Заменить"));
+        QCOMPARE(f.buttonNames.back().at(QMessageBox::No), QString::fromUtf8("Продолжить нумерацию"));
+        QCOMPARE(requests.size(), 1);
+        // Go on numbering.
+        f.answer = QMessageBox::No;
+        Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.back().FirstPageNumber, 1602);
+        QVERIFY(!requests.back().replace);
+        QCOMPARE(PageFiles(folder), (QStringList{"twice1600.gif", "twice1601.gif", "twice1602.gif", "twice1603.gif"}));
+        // Replace: from 1600 again.
+        f.answer = QMessageBox::Yes;
+        Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
+        QCOMPARE(requests.back().FirstPageNumber, 1600);
+        QVERIFY(requests.back().replace);
+        QCOMPARE(ConversionSettings.PageNumber, 1602);
+        // «Начать с 1600»: no question, the earlier series is replaced.
+        Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
+        QCOMPARE(f.questions.size(), 4);
+        Form2->AdvGlowButton5->click();
+        QCOMPARE(Form2->LabelNext->text(), QString::fromUtf8("Следующий номер: 1600"));
+        QVERIFY(!Form2->AdvGlowButton5->isEnabled());
+        Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
+        QCOMPARE(f.questions.size(), 4);
+        QCOMPARE(requests.back().FirstPageNumber, 1600);
+        QVERIFY(requests.back().replace);
+        // Another series in the folder is no question.
+        Form2->Edit1->setText("other");
+        Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
+        QCOMPARE(f.questions.size(), 4);
+        QCOMPARE(requests.back().FirstPageNumber, 1602);
         QVERIFY(f.errors.isEmpty());
     }
 
@@ -318,6 +394,7 @@ private slots:
         const QString folder = f.PrepareConversion("same");
         SetText(40);
         Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
         QFile first(folder + "/same1600.gif");
         QVERIFY(first.open(QIODevice::ReadOnly));
         QByteArray bytes = first.readAll();
@@ -331,6 +408,7 @@ private slots:
             if (name != "same1599.gif") QFile::remove(folder + '/' + name);
         ConversionSettings.PageNumber = 1600;
         Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
         QCOMPARE(int(PageFiles(folder).size()), pagesBefore + 1);
     }
 
@@ -338,11 +416,13 @@ private slots:
         const QString folder = f.PrepareConversion("");
         Form1->RichEdit1->setPlainText("x");
         Form2->AdvGlowButton1Click();
+        f.WaitForConversion();
         QCOMPARE(PageFiles(folder), (QStringList{"1600.gif", "1601.gif"}));
 
         Form1->StartupLook();
         f.PrepareConversion("bad", 0, 320);
         Form2->AdvGlowButton1->click();
+        f.WaitForConversion();
         QCOMPARE(f.errors.size(), 1);
         QVERIFY(f.errors.front().contains("from 1 to 65535"));
         QVERIFY(Form1->Frameless());
@@ -354,6 +434,7 @@ private slots:
         f.PrepareConversion("gone");
         Form2->AdvDirectoryEdit1->SetText(f.dir.filePath("missing"));
         Form2->AdvGlowButton1->click();
+        f.WaitForConversion();
         QCOMPARE(f.errors.size(), 1);
         // The folder is named, not the lock's own file inside it.
         QCOMPARE(f.errors.front(),

@@ -158,6 +158,8 @@ std::optional<QImage> DecodePicture(const QByteArray& bytes, const QString& name
         return std::nullopt;
     };
     const QByteArray form = PictureFormat(bytes);
+    // An optional package would show it: say which.
+    if (form.isEmpty() && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP") return refuse(Warning::NoWebpReader);
     if (form.isEmpty()) return refuse(Warning::PictureNotShown);
     LimitAllocations();
     if (form == "svg") {

@@ -24,6 +24,7 @@ platform::TMessage WarningMessage(Warning warning, const QString& subject) {
             case Warning::BookResourcesTooLarge: return Id::BookResourcesTooLarge;
             case Warning::ResourceUnreadable: return Id::ResourceUnreadable;
             case Warning::PictureNotShown: return Id::PictureNotShown;
+            case Warning::NoWebpReader: return Id::NoWebpReader;
             case Warning::PictureTooLarge: return Id::PictureTooLarge;
             case Warning::SpineItemNotShown: return Id::SpineItemNotShown;
             case Warning::FontNotUsable: return Id::FontNotUsable;

@@ -21,6 +21,7 @@ enum class Warning {
     BookResourcesTooLarge,  // the book's resources together above kMaxBookResourceBytes
     ResourceUnreadable,     // the file system refused it
     PictureNotShown,        // not a PNG, JPEG, GIF, WebP or SVG picture, or damaged
+    NoWebpReader,           // a WebP picture, and Qt's WebP reader is not installed
     PictureTooLarge,        // more pixels than kMaxDeclaredPicturePixels, in a form that cannot be decoded smaller
     StructureFlattened,     // nested deeper than the caps: the rest is laid out as plain paragraphs
     SpineItemNotShown,      // an EPUB spine item of a kind no member of its fallback chain can show

@@ -22,6 +22,14 @@ namespace app {
 
 namespace {
 
+// Plain text as its lines: "\n" for every line end.
+QString DecodedLines(const QByteArray& bytes, const QString& encoding) {
+    QString text = encoding.isEmpty() ? DecodePlainText(bytes) : DecodeWithEncoding(bytes, encoding);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QChar('\r'), QChar('\n'));
+    return text;
+}
+
 std::optional<QColor> Read(QTextDocument& document, FileKind kind, const QString& fileName, const QByteArray& bytes,
                            const LoadOptions& options) {
     const QString folder = QFileInfo(fileName).absolutePath();
@@ -38,10 +46,7 @@ std::optional<QColor> Read(QTextDocument& document, FileKind kind, const QString
         case FileKind::Markdown: ReadMarkdown(bytes, document, folder, encoding, {}, context); break;
         case FileKind::PlainText: {
             CheckReadable(bytes, fileName);
-            QString text = encoding.isEmpty() ? DecodePlainText(bytes) : DecodeWithEncoding(bytes, encoding);
-            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            text.replace(QChar('\r'), QChar('\n'));
-            document.setPlainText(Reflowed(text, options.reflow));
+            document.setPlainText(Reflowed(DecodedLines(bytes, encoding), options.reflow));
             break;
         }
     }
@@ -80,6 +85,16 @@ std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileN
         throw messages::Error<platform::EConvertError>(messages::Id::CannotRead,
                                                        {fileName.toStdString(), messages::MessageOf(error)});
     }
+}
+
+FileTraits TraitsOfFile(const QString& fileName, const QString& encoding) {
+    const QByteArray bytes = ReadFileBytes(fileName);
+    FileTraits traits;
+    const FileKind kind = DetectFileKind(fileName, bytes);
+    traits.rtf = kind == FileKind::Rtf;
+    traits.plainText = kind == FileKind::PlainText;
+    if (traits.plainText) traits.hardWrapped = LooksHardWrapped(DecodedLines(bytes, encoding));
+    return traits;
 }
 
 void SaveDocument(const QTextDocument& document, const QString& fileName, bool rtf, std::optional<QColor> background) {

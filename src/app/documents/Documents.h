@@ -40,6 +40,15 @@ struct LoadOptions {
 };
 std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileName, const LoadOptions& options);
 
+// What a window needs to know of a file it opens: its kind, and whether it
+// is plain text that Reflow::Auto joins (so keeping its lines is a choice).
+struct FileTraits {
+    bool rtf = false;
+    bool plainText = false;
+    bool hardWrapped = false;
+};
+FileTraits TraitsOfFile(const QString& fileName, const QString& encoding = QString());
+
 // Writes through a temporary file renamed over the target, so a failed save
 // leaves an existing file as it was. Raises as WriteFileAtomically does.
 void SaveDocument(const QTextDocument& document, const QString& fileName, bool rtf,

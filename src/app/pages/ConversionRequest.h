@@ -9,16 +9,19 @@
 #include <cstdint>
 #include <string>
 
+// Where a series' numbering starts, and starts again.
+inline constexpr int32_t kFirstPageNumber = 1600;
+
 struct ConversionRequest {
-    int PageWidth = 240, PageHeight = 320;  // pixels
-    int PageDelayMs = 0;                    // pause after each page
-    std::string SeriesName;                 // the start of every page file's name; may be empty
-    std::string SaveFolder;                 // empty: the process's current folder
-    int32_t FirstPageNumber = 1600;         // number of the first page file
-    PageOptions Options;                    // palette, crisp text, margins, spacing, hyphenation
-    bool WriteBook = false;                 // SERIES.cbz of the pages too
-    bool replace = false;                   // page files of the series after the closing page removed at the end
-    int Jobs = 0;                           // threads making pages (PageEngine): 0 the default, 1 one alone
+    int PageWidth = 240, PageHeight = 320;       // pixels
+    int PageDelayMs = 0;                         // pause after each page
+    std::string SeriesName;                      // the start of every page file's name; may be empty
+    std::string SaveFolder;                      // empty: the process's current folder
+    int32_t FirstPageNumber = kFirstPageNumber;  // number of the first page file
+    PageOptions Options;                         // palette, crisp text, margins, spacing, hyphenation
+    bool WriteBook = false;                      // SERIES.cbz of the pages too
+    bool replace = false;                        // page files of the series after the closing page removed at the end
+    int Jobs = 0;                                // threads making pages (PageEngine): 0 the default, 1 one alone
 };
 
 // The folder page files go to: SaveFolder, or the current folder when empty

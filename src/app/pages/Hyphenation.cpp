@@ -114,9 +114,11 @@ private:
     std::vector<char> hyphens_;
 };
 
-DictionaryPtr Load(const std::string& path) {
+// The two dictionaries hyphenation always needs, with the Debian packages
+// that bring them (the program's package recommends both).
+DictionaryPtr Load(const std::string& path, const char* package) {
     DictionaryPtr dict(hnj_hyphen_load(path.c_str()));
-    if (!dict) throw messages::Error(messages::Id::HyphenationDictionary, {path});
+    if (!dict) throw messages::Error(messages::Id::HyphenationPackage, {path, package});
     return dict;
 }
 
@@ -124,8 +126,8 @@ class Hyphenator {
 public:
     explicit Hyphenator(const std::string& folder)
         : folder_(folder),
-          russian_(Load(folder + "/hyph_ru_RU.dic"), QChar::Script_Cyrillic, Dictionary::Letters::Russian),
-          english_(Load(folder + "/hyph_en_US.dic"), QChar::Script_Latin, Dictionary::Letters::Ascii) {}
+          russian_(Load(folder + "/hyph_ru_RU.dic", "hyphen-ru"), QChar::Script_Cyrillic, Dictionary::Letters::Russian),
+          english_(Load(folder + "/hyph_en_US.dic", "hyphen-en-us"), QChar::Script_Latin, Dictionary::Letters::Ascii) {}
 
     // The dictionary for a word in these letters in a block of that language
     // ("" when none is declared): the language's own where one is installed;

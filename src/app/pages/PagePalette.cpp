@@ -22,6 +22,16 @@ void OnGreys(platform::TBitmap& reduced, int count) {
     reduced.SetColorTable(std::move(table));
 }
 
+// Black and white as the image's own BlackWhite reduction makes it (the
+// same pixels as ever), with a table of its two entries: a 1-bit GIF, where
+// the reduction's table would be written padded to 256 entries. Its pixels
+// are indices 0 and 1, its table's first two entries.
+void OnBlackWhite(platform::TBitmap& reduced) {
+    std::vector<platform::TRGBQuad> table = reduced.ColorTable();
+    table.resize(2);
+    reduced.SetColorTable(std::move(table));
+}
+
 }  // namespace
 
 std::vector<platform::TPaletteEntry> EvenGreys(int count) {
@@ -39,7 +49,10 @@ void AssignPage(gif::TGIFImage& image, const platform::TBitmap& page, PagePalett
     switch (palette) {
         case PagePalette::Cube216: gif::ReduceFixedToPalette(page, gif::ColorCube216, reduced); break;
         case PagePalette::Gray256: gif::ReduceFixedToPalette(page, gif::Gray256, reduced); break;
-        case PagePalette::BlackWhite: gif::ReduceFixedToPalette(page, gif::BlackWhite, reduced); break;
+        case PagePalette::BlackWhite:
+            gif::ReduceFixedToPalette(page, gif::BlackWhite, reduced);
+            OnBlackWhite(reduced);
+            break;
         case PagePalette::Gray16:
         case PagePalette::Gray4:
             gif::ReduceFixedToPalette(page, gif::Gray256, reduced);

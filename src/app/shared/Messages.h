@@ -79,6 +79,10 @@
     X(ResourceUnreadable, "\"%1\" cannot be read: left out", "«%1» не удаётся прочитать: пропущено") \
     X(PictureNotShown, "\"%1\" is not a PNG, JPEG, GIF, WebP or SVG picture that can be shown: left out", \
       "«%1» не рисунок PNG, JPEG, GIF, WebP или SVG, который можно показать: пропущено") \
+    X(NoWebpReader, \
+      "\"%1\" is a WebP picture, and Qt's WebP reader is not installed (the package qt6-image-formats-plugins): " \
+      "left out", \
+      "«%1» — рисунок WebP, а модуль чтения WebP для Qt не установлен (пакет qt6-image-formats-plugins): пропущено") \
     X(PictureTooLarge, "\"%1\" is a picture of more than 16 megapixels that cannot be made smaller: left out", \
       "«%1» — рисунок больше 16 мегапикселей, который нельзя уменьшить: пропущено") \
     X(StructureFlattened, "\"%1\" is nested too deep: the deeper part is laid out as plain paragraphs", \
@@ -115,7 +119,8 @@
       "Не удаётся записать страницы в папку «%1». %2") \
     X(SeriesBusy, "Another conversion is writing the series \"%1\" in \"%2\"; wait until it has ended", \
       "Серию «%1» в папке «%2» уже записывает другое преобразование; дождитесь его конца") \
-    X(HyphenationDictionary, "Cannot read the hyphenation dictionary %1", "Не удаётся прочитать словарь переносов %1") \
+    X(HyphenationPackage, "Cannot read the hyphenation dictionary %1; install the package %2", \
+      "Не удаётся прочитать словарь переносов %1; установите пакет %2") \
     X(NoFileManager, "No file manager could show the folder \"%1\"", \
       "Ни один файловый менеджер не смог показать папку «%1»") \
     X(OutOfMemory, "Not enough memory", "Недостаточно памяти") \
@@ -132,6 +137,11 @@
       "Save it as plain text all the same?", \
       "В тексте есть оформление (шрифты, начертание, цвета или выравнивание), которое простой текст не " \
       "сохранит.\nВсё равно сохранить как простой текст?") \
+    X(SeriesConvertedBefore, \
+      "The series \"%1\" has already been converted into \"%2\" in this run. Replace its pages, starting again " \
+      "at %3, or go on numbering at %4?", \
+      "Серия «%1» уже записана в папку «%2» в этом запуске. Заменить её страницы, начав снова с %3, или " \
+      "продолжить нумерацию с %4?") \
     /* Batch mode and the command line. */ \
     P(PagesWritten, "%1 page written|%1 pages written", \
       "Записана %1 страница|Записано %1 страницы|Записано %1 страниц") \

@@ -48,9 +48,20 @@ QString UserConfigFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/pagelux";
 }
 
+bool IsSystemFolder(const QString& folder) {
+    const QString path = QFileInfo(folder).canonicalFilePath().isEmpty() ? QDir::cleanPath(folder)
+                                                                         : QFileInfo(folder).canonicalFilePath();
+    for (const char* prefix : {"/usr", "/bin", "/sbin", "/lib", "/opt", "/snap"})
+        if (path == prefix || path.startsWith(QString(prefix) + '/')) return true;
+    return false;
+}
+
 QString ChooseConfigPath(const QString& programFolder, const QString& userFolder) {
     const QString beside = programFolder + "/config.ini";
-    if (QFileInfo::exists(beside) || QFileInfo(programFolder).isWritable()) return beside;
+    // Root may write anywhere: an installed program still never keeps its
+    // settings beside the system's executables.
+    if (!IsSystemFolder(programFolder) && (QFileInfo::exists(beside) || QFileInfo(programFolder).isWritable()))
+        return beside;
     QDir().mkpath(userFolder);
     return userFolder + "/config.ini";
 }

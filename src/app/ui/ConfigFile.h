@@ -22,9 +22,12 @@ int StrToInt(const QString& text);
 // config.ini of an installed program and the recent files.
 QString UserConfigFolder();
 
+// A folder of the installed system (/usr, /bin, /opt, ...), whoever may write it.
+bool IsSystemFolder(const QString& folder);
+
 // Where config.ini lives: beside the program when a file is there or the
-// program's folder is writable (a build or unpacked copy), else in the user's
-// folder, which is created for it.
+// program's folder is writable (a build or unpacked copy) and it is not a
+// system folder, else in the user's folder, which is created for it.
 QString ChooseConfigPath(const QString& programFolder, const QString& userFolder);
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include "documents/Documents.h"
 #include "documents/Encodings.h"
 #include "documents/FileKind.h"
+#include "shared/DocumentMarks.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -22,12 +23,15 @@ std::unique_ptr<QFileDialog> TForm1::OpenDialog1() {
     dialog->setObjectName("OpenDialog1");
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    // Shown as "Текстовые документы (.txt, .rtf)", matching *.txt and *.rtf.
+    dialog->setDirectory(!lastFolder_.isEmpty() ? lastFolder_
+                                                : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // Shown as "Текстовые документы (.txt, .rtf)", matching *.txt and *.rtf;
+    // everything the readers take first, all files last.
     dialog->setOption(QFileDialog::HideNameFilterDetails);
-    dialog->setNameFilters(
-        {tr("Текстовые документы (.txt, .rtf)") + " (*.txt *.rtf)",
-         tr("Books (.fb2, .epub, .html, .md)") + " (" + app::DocumentNamePatterns().join(' ') + ")"});
+    const QString texts = "*.txt *.rtf", books = app::DocumentNamePatterns().join(' ');
+    dialog->setNameFilters({tr("All supported (texts and books)") + " (" + texts + ' ' + books + ")",
+                            tr("Текстовые документы (.txt, .rtf)") + " (" + texts + ")",
+                            tr("Books (.fb2, .epub, .html, .md)") + " (" + books + ")", tr("All files") + " (*)"});
     return dialog;
 }
 
@@ -37,11 +41,20 @@ std::unique_ptr<QFileDialog> TForm1::SaveDialog1() {
     dialog->setWindowTitle(tr("Сохранить текст"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setOption(QFileDialog::HideNameFilterDetails);
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     dialog->setNameFilters(
         {tr("Текст с форматированием (.rtf)") + " (*.rtf)", tr("Текст без форматирования (.txt)") + " (*.txt)"});
-    // Formatted text first: plain text would drop the formatting.
-    dialog->selectNameFilter(dialog->nameFilters().at(0));
+    // The current name and folder; a book's name as formatted text. Formatted
+    // text first otherwise: plain text would drop the formatting.
+    const QString named = !currentFile_.isEmpty() ? currentFile_ : loadedFile_;
+    const bool plain = !currentFile_.isEmpty() && !currentRtf_;
+    dialog->setDirectory(!named.isEmpty() ? QFileInfo(named).absolutePath()
+                         : !lastFolder_.isEmpty()
+                             ? lastFolder_
+                             : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog->selectNameFilter(dialog->nameFilters().at(plain ? 1 : 0));
+    if (!named.isEmpty())
+        dialog->selectFile(currentFile_.isEmpty() ? QFileInfo(named).completeBaseName() + ".rtf"
+                                                  : QFileInfo(named).fileName());
     return dialog;
 }
 
@@ -58,10 +71,6 @@ void TForm1::InstallDialogRunners() {
         const bool rtf = dialog->nameFilters().at(0).startsWith(dialog->selectedNameFilter());
         if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty()) fileName += rtf ? ".rtf" : ".txt";
         return fileName;
-    };
-    Ask = [this](const QString& text, QMessageBox::StandardButtons buttons) {
-        QMessageBox box(QMessageBox::Question, app::kApplicationTitle, text, buttons, this);
-        return QMessageBox::StandardButton(box.exec());
     };
     OpenUrl = [](const QUrl& folder) {
         if (!QDesktopServices::openUrl(folder))
@@ -86,21 +95,66 @@ void TForm1::OpenFileAfterAsking(const QString& fileName) {
     if (MaybeSave()) OpenFile(fileName);
 }
 
-void TForm1::LoadDocument(const QString& fileName, const QString& encoding) {
+void TForm1::LoadDocument(const QString& fileName, const QString& encoding, app::Reflow reflow) {
+    ReadFile(fileName, encoding, reflow, PageSizeForOpen());
+}
+
+void TForm1::ReadFile(const QString& fileName, const QString& encoding, app::Reflow reflow, const QSize& page) {
     if (Converting()) return;  // the snapshot holds until the conversion ends
     // The file is read whole before the editor is touched, so a file that
     // cannot be read leaves the editor as it was.
-    if (const std::optional<QColor> background = app::LoadDocument(*RichEdit1->document(), fileName, encoding))
+    const app::FileTraits traits = app::TraitsOfFile(fileName, encoding);
+    if (const std::optional<QColor> background =
+            app::LoadDocument(*RichEdit1->document(), fileName, app::LoadOptions{encoding, page, reflow}))
         RichEdit1->SetColor(*background);
     loadedFile_ = fileName;
+    loadedEncoding_ = encoding;
+    loadedReflow_ = reflow;
+    loadedPage_ = page;
+    lastFolder_ = QFileInfo(fileName).absolutePath();
+    // Save writes back only what it can write as it was read: RTF, or plain
+    // text whose lines were not joined.
+    const bool joined = traits.hardWrapped && reflow != app::Reflow::Off;
+    currentFile_ = traits.rtf || (traits.plainText && !joined) ? fileName : QString();
+    currentRtf_ = traits.rtf;
     EncodingMenu->setEnabled(true);
+    KeepLineBreaksAction->setVisible(traits.hardWrapped);
+    KeepLineBreaksAction->setChecked(reflow == app::Reflow::Off);
     RichEdit1->document()->setModified(false);
     RichEdit1->moveCursor(QTextCursor::Start);
+    ShowCaption();
     ShowCursorFormat();
 }
 
 void TForm1::ReopenWithEncoding(const QString& encoding) {
-    if (!loadedFile_.isEmpty() && MaybeSave()) LoadDocument(loadedFile_, encoding);
+    if (!loadedFile_.isEmpty() && MaybeSave()) LoadDocument(loadedFile_, encoding, loadedReflow_);
+}
+
+void TForm1::ReopenKeepingLineBreaks(bool keep) {
+    const QSignalBlocker blocker(KeepLineBreaksAction);
+    KeepLineBreaksAction->setChecked(loadedReflow_ == app::Reflow::Off);  // until it is done
+    if (loadedFile_.isEmpty() || !MaybeSave()) return;
+    LoadDocument(loadedFile_, loadedEncoding_, keep ? app::Reflow::Off : app::Reflow::Auto);
+}
+
+void TForm1::ShowCaption() {
+    const QString name = !currentFile_.isEmpty() ? currentFile_ : loadedFile_;
+    setWindowTitle(QString("Pagelux - %1[*]").arg(name.isEmpty() ? tr("Безымянный.rtf") : QFileInfo(name).fileName()));
+    setWindowModified(RichEdit1->document()->isModified());
+}
+
+void TForm1::NewDocument() {
+    if (Converting() || !MaybeSave()) return;
+    RichEdit1->clear();
+    marks::SetBook(*RichEdit1->document(), false);  // a text of the editor's own again
+    loadedFile_.clear();
+    currentFile_.clear();
+    currentRtf_ = true;
+    EncodingMenu->setEnabled(false);
+    KeepLineBreaksAction->setVisible(false);
+    RichEdit1->document()->setModified(false);
+    ShowCaption();
+    ShowCursorFormat();
 }
 
 // A text read in the wrong code page is read again in the one the user
@@ -115,25 +169,46 @@ void TForm1::BuildEncodingMenu() {
         connect(action, &QAction::triggered, this,
                 [this, encoding] { app::RunHandler([&] { ReopenWithEncoding(encoding); }); });
     }
+    KeepLineBreaksAction = new QAction(tr("Сохранять переводы строк"), this);
+    KeepLineBreaksAction->setObjectName("KeepLineBreaks");
+    KeepLineBreaksAction->setCheckable(true);
+    KeepLineBreaksAction->setVisible(false);  // until a hard-wrapped text is loaded
+    KeepLineBreaksAction->setToolTip(tr("Read the text again with every line break it has"));
+    connect(KeepLineBreaksAction, &QAction::triggered, this,
+            [this](bool keep) { app::RunHandler([&] { ReopenKeepingLineBreaks(keep); }); });
     RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(RichEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const std::unique_ptr<QMenu> menu(RichEdit1->createStandardContextMenu(at));
         menu->addSeparator();
         menu->addMenu(EncodingMenu);
+        menu->addAction(KeepLineBreaksAction);
         menu->exec(RichEdit1->viewport()->mapToGlobal(at));
     });
+}
+
+bool TForm1::SaveFile() {
+    if (currentFile_.isEmpty()) return SaveWithDialog();
+    return SaveTo(currentFile_, currentRtf_);
 }
 
 bool TForm1::SaveWithDialog() {
     const QString fileName = RunSaveDialog();
     if (fileName.isEmpty()) return false;
-    const bool rtf = fileName.endsWith(".rtf", Qt::CaseInsensitive);
+    return SaveTo(fileName, fileName.endsWith(".rtf", Qt::CaseInsensitive));
+}
+
+bool TForm1::SaveTo(const QString& fileName, bool rtf) {
     if (!rtf && (app::HasFormatting(*RichEdit1->document()) || RichEdit1->Color() != QColor(Qt::white)) &&
-        Ask(app::TextOf(messages::Id::FormattingLost), QMessageBox::Save | QMessageBox::Cancel) != QMessageBox::Save)
+        app::Ask(app::TextOf(messages::Id::FormattingLost), QMessageBox::Save | QMessageBox::Cancel, {}) !=
+            QMessageBox::Save)
         return false;
     SaveDocument(fileName, rtf);
     RichEdit1->document()->setModified(false);
+    currentFile_ = fileName;
+    currentRtf_ = rtf;
+    lastFolder_ = QFileInfo(fileName).absolutePath();
     AddRecentFile(fileName);
+    ShowCaption();
     return true;
 }
 
@@ -146,15 +221,22 @@ void TForm1::SaveDocument(const QString& fileName, bool rtf) {
 
 bool TForm1::MaybeSave() {
     if (!RichEdit1->document()->isModified()) return true;
-    switch (
-        Ask(app::TextOf(messages::Id::TextChanged), QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel)) {
-        case QMessageBox::Save: return SaveWithDialog();
+    switch (app::Ask(app::TextOf(messages::Id::TextChanged),
+                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, {})) {
+        case QMessageBox::Save: return SaveFile();
         case QMessageBox::Discard: return true;
         default: return false;
     }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // A running conversion stops after the page it has written: the pages
+    // stay whole and no more are written, whatever is answered next.
+    if (Converting()) {
+        stopRequested_ = true;
+        EndConversion();
+    }
+    if (layingOut_) stopRequested_ = true;  // the layout ends after its current piece
     // A failed save is shown and keeps the window open with its text.
     bool close = false;
     app::RunHandler([&] { close = MaybeSave(); });
@@ -166,7 +248,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 QStringList TForm1::RecentFiles() const { return app::ReadRecentFiles(RecentFilesPath); }
 
-void TForm1::AddRecentFile(const QString& fileName) { app::AddRecentFile(RecentFilesPath, fileName); }
+void TForm1::AddRecentFile(const QString& fileName) {
+    app::AddRecentFile(RecentFilesPath, fileName);
+    FillRecentMenu();  // enabled as soon as it holds an entry
+}
 
 void TForm1::OpenPageFolder() {
     if (!pageFolder_.isEmpty()) OpenUrl(QUrl::fromLocalFile(pageFolder_));

@@ -30,8 +30,12 @@ void TForm1::BuildActions() {
         if (handler != nullptr) connect(a, &QAction::triggered, this, app::Guarded(this, handler));
         return a;
     };
+    NewAction = action("document-new", tr("New"), QKeySequence::New, false, &TForm1::NewDocument);
     OpenAction = action("document-open", tr("Open"), QKeySequence::Open, false, &TForm1::AdvGlowButton8Click);
     SaveAction = action("document-save", tr("Save"), QKeySequence::Save, false, &TForm1::AdvGlowButton9Click);
+    SaveAsAction =
+        action("document-save-as", tr("Save As..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), false, nullptr);
+    connect(SaveAsAction, &QAction::triggered, this, [this] { app::RunHandler([this] { SaveWithDialog(); }); });
     SettingsAction = action("preferences-system", tr("Settings"), QKeySequence(Qt::CTRL | Qt::Key_Comma), false,
                             &TForm1::AdvGlowButton11Click);
     QuitAction = action("application-exit", tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), false, nullptr);
@@ -128,7 +132,7 @@ void TForm1::BuildToolBars() {
     AdvToolBar3 = toolbar("AdvToolBar3", QString(), 485);
     AdvGlowButton11 = button(AdvToolBar3, "AdvGlowButton11", SettingsAction);
     AdvGlowButton13 = new TAdvGlowButton("AdvGlowButton13", ThemeIcon("open-menu"),
-                                         tr("Menu: open, recent files, save, page folder, quit (%1)")
+                                         tr("Menu: new, open, recent files, save, save as, page folder, quit (%1)")
                                              .arg(QuitAction->shortcut().toString(QKeySequence::NativeText)),
                                          AdvToolBar3);
     AdvGlowButton13->setPopupMode(QToolButton::InstantPopup);
@@ -140,11 +144,13 @@ void TForm1::BuildToolBars() {
 void TForm1::BuildFileMenu() {
     FileMenu = new QMenu(tr("File"), this);
     FileMenu->setObjectName("FileMenu");
+    FileMenu->addAction(NewAction);
     FileMenu->addAction(OpenAction);
     RecentMenu = FileMenu->addMenu(ThemeIcon("document-open-recent"), tr("Recent files"));
     RecentMenu->setObjectName("RecentMenu");
     connect(RecentMenu, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
     FileMenu->addAction(SaveAction);
+    FileMenu->addAction(SaveAsAction);
     FileMenu->addSeparator();
     FileMenu->addAction(OpenPageFolderAction);
     FileMenu->addAction(SettingsAction);

@@ -8,6 +8,7 @@
 #include "pages/PageEngine.h"
 #include "pages/PageFiles.h"
 #include "pages/PageLook.h"
+#include "shared/DocumentMarks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,8 +22,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <chrono>
-#include <thread>
+#include <exception>
 
 TForm1* Form1 = nullptr;  // set where the window is made
 
@@ -35,7 +35,6 @@ constexpr int kRestoredWidth = 614, kRestoredHeight = 462;
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName("Form1");
-    setWindowTitle(tr("Pagelux - Безымянный.rtf"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -73,6 +72,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
         OpenPageFolderAction->setEnabled(true);
     });
 
+    // The caption names the file and marks changed text.
+    connect(RichEdit1->document(), &QTextDocument::modificationChanged, this, &QWidget::setWindowModified);
+    ShowCaption();
+    pageTimer_ = new QTimer(this);
+    pageTimer_->setSingleShot(true);
+    connect(pageTimer_, &QTimer::timeout, this, app::Guarded(this, &TForm1::WriteNextPage));
+
     RecentFilesPath = app::UserConfigFolder() + "/recent-files.ini";
     InstallDialogRunners();
     BuildActions();
@@ -108,6 +114,11 @@ bool TForm1::Frameless() const { return windowFlags().testFlag(Qt::FramelessWind
 
 // Outer size: with a frame, the frame's margins come off the client size.
 void TForm1::SetOuterSize(int width, int height) {
+    // A window just made frameless may still report its old frame.
+    if (Frameless()) {
+        resize(width, height);
+        return;
+    }
     const QRect frame = frameGeometry(), client = geometry();
     resize(width - (frame.width() - client.width()), height - (frame.height() - client.height()));
 }
@@ -136,7 +147,10 @@ void TForm1::CaptureLayout(int width, int height) {
     RichEdit1->hide();
     PageView1->show();
     SetOuterSize(width, height);
-    move(0, 0);
+    // The top-left corner of the work area: below a top panel, beside a
+    // side panel, where the whole page shows.
+    QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    move(screen != nullptr ? screen->availableGeometry().topLeft() : QPoint(0, 0));
     layout()->activate();
 }
 
@@ -163,11 +177,23 @@ void TForm1::ConvertPages(const ConversionRequest& request) {
     if (Converting() || layingOut_) return;  // one conversion at a time
     CheckPageSize(request.PageWidth, request.PageHeight);
     CheckSeriesName(request.SeriesName);
+    // A book read for another page size is read again for this one (its
+    // @media rules and margins), as batch mode reads it; changed text stays.
+    // A file gone meanwhile leaves the book as the editor shows it.
+    const QSize page(request.PageWidth, request.PageHeight);
+    if (!loadedFile_.isEmpty() && loadedPage_ != page && marks::IsBook(*RichEdit1->document()) &&
+        !RichEdit1->document()->isModified()) {
+        try {
+            ReadFile(loadedFile_, loadedEncoding_, loadedReflow_, page);
+        } catch (const std::exception&) {
+            loadedPage_ = page;
+        }
+    }
     PageLook look = PageLook::Editor();
     look.Background = RichEdit1->Color();
     look.Text = RichEdit1->palette().color(QPalette::Text);
     look.Options = request.Options;
-    // While the layout runs, only Esc and Stop can act.
+    // While the layout runs, only Esc, Stop and closing the window can act.
     stopRequested_ = false;
     layingOut_ = true;
     RichEdit1->setReadOnly(true);
@@ -192,42 +218,61 @@ void TForm1::ConvertPages(const ConversionRequest& request) {
         return stopRequested_;
     };
     try {
-        engine_ = std::make_unique<PageEngine>(*RichEdit1->document(), look,
-                                               QSize(request.PageWidth, request.PageHeight), request.Jobs, control);
+        engine_ = std::make_unique<PageEngine>(*RichEdit1->document(), look, page, request.Jobs, control);
     } catch (const LayoutStopped&) {
         return;  // the guard ends it: no page written
     }
     conversion_ = std::make_unique<PageConversion>(*engine_, request);
     layout.started = true;
     request_ = request;  // a stop asked for after the last piece ends the page loop before its first page
-    struct EndGuard {
-        TForm1* window;
-        ~EndGuard() { window->EndConversion(); }
-    } end{this};
-    RichEdit1->setReadOnly(true);
-    SetCommandsEnabled(false);  // a conversion is one document
     emit ConversionStarted(conversion_->FileCount());
-    StartupLook();
-    CaptureLayout(request.PageWidth, request.PageHeight);
+    try {
+        StartupLook();
+        CaptureLayout(request.PageWidth, request.PageHeight);
+    } catch (...) {
+        EndConversion();
+        throw;
+    }
     AdvGlowButton7Click();
 }
 
 void TForm1::RunPageLoop() {
+    if (Converting()) pageTimer_->start(0);
+}
+
+void TForm1::StopConversion() {
+    if (!Converting() && !layingOut_) return;
+    stopRequested_ = true;  // the layout ends after its current piece
+    if (Converting()) pageTimer_->start(0);  // no pause to wait out
+}
+
+void TForm1::WriteNextPage() {
     if (!Converting()) return;
     PageConversion& conversion = *conversion_;
-    while (!conversion.Done() && !stopRequested_) {
-        const std::string path = conversion.WriteNext();
-        ConversionSettings.PageNumber = conversion.PageNumber();
-        ConversionSettings.PrevPageSize = conversion.PrevPageSize();
-        ConversionSettings.CurPageSize = conversion.CurPageSize();
-        PageView1->SetPage(conversion.LastPage());
-        PageView1->repaint();
-        emit PageWritten(QString::fromStdString(path), conversion.Written(), conversion.FileCount());
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, request_.PageDelayMs)));
-        // Only Esc and Stop can act here: the editor is read-only, the
-        // commands that change the text or the settings are disabled.
-        QCoreApplication::processEvents();
+    if (conversion.Done() || stopRequested_) {
+        EndConversion();
+        return;
     }
+    // An error ends the conversion; the pages written so far stay.
+    struct EndOnError {
+        TForm1* window;
+        int exceptions = std::uncaught_exceptions();
+        ~EndOnError() {
+            if (std::uncaught_exceptions() > exceptions) window->EndConversion();
+        }
+    } guard{this};
+    const std::string path = conversion.WriteNext();
+    ConversionSettings.PageNumber = conversion.PageNumber();
+    ConversionSettings.PrevPageSize = conversion.PrevPageSize();
+    ConversionSettings.CurPageSize = conversion.CurPageSize();
+    PageView1->SetPage(conversion.LastPage());
+    PageView1->repaint();
+    emit PageWritten(QString::fromStdString(path), conversion.Written(), conversion.FileCount());
+    if (!Converting()) return;  // ended by a handler of the page
+    if (conversion.Done() || stopRequested_)
+        EndConversion();
+    else
+        pageTimer_->start(std::max(0, request_.PageDelayMs));
 }
 
 // Also after an error: the window gets its tool bars back and the pages
@@ -235,6 +280,7 @@ void TForm1::RunPageLoop() {
 void TForm1::EndConversion() {
     const int written = conversion_ != nullptr ? conversion_->Written() : 0;
     const bool stopped = conversion_ != nullptr && !conversion_->Done();
+    pageTimer_->stop();
     conversion_.reset();
     engine_.reset();
     stopRequested_ = false;

@@ -1,6 +1,6 @@
 // The main window: a rich text editor under a dock of three tool bars. While
-// a conversion runs it becomes one page in the top-left corner of the screen
-// and shows each page as the page engine renders it.
+// a conversion runs it becomes one page in the top-left corner of the
+// screen's work area and shows each page as the page engine renders it.
 //
 // The controls and handlers keep the design's names (src/app/ui/README.md
 // has the table of them and their roles): each handler only calls the
@@ -16,6 +16,7 @@
 #include <QFontComboBox>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 #include <QToolBar>
 #include <QWidget>
 
@@ -25,6 +26,7 @@
 #include "PageView.h"
 #include "RichEdit.h"
 #include "Widgets.h"
+#include "documents/TextReflow.h"
 #include "pages/ConversionRequest.h"
 
 class PageEngine;
@@ -68,8 +70,10 @@ public:
     TPageView* PageView1;             // in the editor's place while converting: the page being written
     // Every command is an action with its picture, shortcut and tooltip; the
     // buttons above show them. The two Settings buttons share one action.
+    QAction* NewAction;
     QAction* OpenAction;
     QAction* SaveAction;
+    QAction* SaveAsAction;
     QAction* SettingsAction;
     QAction* QuitAction;
     QAction* BoldAction;
@@ -79,9 +83,12 @@ public:
     QAction* CentreAction;
     QAction* AlignRightAction;
     QAction* OpenPageFolderAction;  // enabled once a page has been written
-    QMenu* FileMenu;                // Open, Recent files, Save, page folder, Settings, Quit
+    QMenu* FileMenu;                // New, Open, Recent files, Save, Save As, page folder, Settings, Quit
     QMenu* RecentMenu;
     QMenu* EncodingMenu = nullptr;  // "Reopen with encoding", in the editor's context menu
+    // In the context menu too, for plain text whose hard-wrapped lines were
+    // joined at Open: checked, the file is read again with its line breaks.
+    QAction* KeepLineBreaksAction = nullptr;
 
     // ---- the design's handlers: each calls the function of its role ----
     void AdvGlowButton7Click() { RunPageLoop(); }
@@ -90,7 +97,7 @@ public:
         OpenFile(fileName);
         return true;
     }
-    void AdvGlowButton9Click() { SaveWithDialog(); }
+    void AdvGlowButton9Click() { SaveFile(); }
     void AdvGlowButton11Click() { ShowSettingsWindow(); }
     void AdvFontSelector1Select() { SetFontFamily(); }
     void AdvOfficeFontSizeSelector1Select() { SetFontSize(); }
@@ -115,16 +122,18 @@ public:
     // the capture layout and runs the page loop. Raises before the window
     // changes when the conversion cannot start; one at a time. The layout
     // of a long text lets the window's events run between its pieces, so
-    // Esc and Stop end it too.
+    // Esc, Stop and closing the window end it too.
     void ConvertPages(const ConversionRequest& request);
-    // The page loop: writes the engine's pages one by one, each shown as it
-    // is written, until the last or until StopConversion. After each page
-    // the process-wide record (ConversionSettings) gets the running state.
+    // The page loop: starts writing the engine's pages one by one from the
+    // event loop (a timer), each shown as it is written, until the last or
+    // until StopConversion; every command in between sees a whole page
+    // written. After each page the process-wide record (ConversionSettings)
+    // gets the running state.
     void RunPageLoop();
     bool Converting() const { return conversion_ != nullptr; }
-    // Ends the running conversion after the current page, or its layout
-    // after the current piece.
-    void StopConversion() { stopRequested_ = Converting() || layingOut_; }
+    // Ends the running conversion after the current page (the page written
+    // last is whole), or its layout after the current piece.
+    void StopConversion();
 
     // ---- file commands ----
     // Open: asks over changed text, then the open dialog.
@@ -133,9 +142,15 @@ public:
     void OpenFile(const QString& fileName);
     // A file of the recent list, or a dropped one: asks over changed text first.
     void OpenFileAfterAsking(const QString& fileName);
-    // Save with the dialog; false when cancelled (by the dialog or by the
+    // Save: into the current file, in its own form (RTF or plain text), once
+    // the text has one; else as SaveWithDialog. False when cancelled.
+    bool SaveFile();
+    // Save As: the dialog proposes the current name and folder (or the last
+    // folder used); false when cancelled (by the dialog or by the
     // plain-text question).
     bool SaveWithDialog();
+    // New: asks over changed text, then an empty untitled text.
+    void NewDocument();
     // Before the text is replaced or the window closes: asks whether to save
     // changed text. False when the user cancels.
     bool MaybeSave();
@@ -143,11 +158,21 @@ public:
     void OpenPageFolder();
     void ShowSettingsWindow() { emit SettingsRequested(); }
     // Replaces the editor's content with the file's, read by the reader its
-    // kind asks for; an encoding (utf-8, windows-1251, koi8-r, cp866, ...)
-    // overrides the one the text points to.
-    void LoadDocument(const QString& fileName, const QString& encoding = QString());
+    // kind asks for, for the settings' page size (a book's @media rules and
+    // margins); an encoding (utf-8, windows-1251, koi8-r, cp866, ...)
+    // overrides the one the text points to; Reflow::Off keeps the lines of
+    // hard-wrapped plain text.
+    void LoadDocument(const QString& fileName, const QString& encoding = QString(),
+                      app::Reflow reflow = app::Reflow::Auto);
     // The last file loaded, read again in the encoding.
     void ReopenWithEncoding(const QString& encoding);
+    // The last file loaded, read again with its line breaks kept (or joined).
+    void ReopenKeepingLineBreaks(bool keep);
+    // Where the page size of Open comes from: the settings window's
+    // (wired in Windows.cpp); none, an unknown page.
+    void SetPageSizeSource(std::function<QSize()> source) { pageSize_ = std::move(source); }
+    // The file Save writes into; empty while it has none.
+    QString CurrentFile() const { return currentFile_; }
     // Writes the editor's text as RTF or as plain UTF-8 text.
     void SaveDocument(const QString& fileName, bool rtf);
 
@@ -164,8 +189,6 @@ public:
     // The dialogs: empty means cancelled.
     std::function<QString()> RunOpenDialog;
     std::function<QString()> RunSaveDialog;
-    // A question with the given buttons, answered by the one returned.
-    std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::StandardButtons buttons)> Ask;
     // Shows a folder in the file manager.
     std::function<void(const QUrl& folder)> OpenUrl;
     // The recent files list: an INI file in the user's configuration folder.
@@ -198,9 +221,24 @@ private:
     void WaitUntilExposed();
     void SetOuterSize(int width, int height);
     void EndConversion();
+    // One pass of the page loop: the next page, or the end.
+    void WriteNextPage();
+    bool SaveTo(const QString& fileName, bool rtf);
+    // Reads the file into the editor for that page size; Open's and Reopen's road.
+    void ReadFile(const QString& fileName, const QString& encoding, app::Reflow reflow, const QSize& page);
+    void ShowCaption();
+    QSize PageSizeForOpen() const { return pageSize_ ? pageSize_() : QSize(); }
     void SetCommandsEnabled(bool on);
 
-    QString loadedFile_;
+    QString loadedFile_;  // read at Open, for Reopen
+    QString loadedEncoding_;
+    app::Reflow loadedReflow_ = app::Reflow::Auto;
+    QSize loadedPage_;     // the page size it was read for
+    QString currentFile_;  // Save writes here; empty: untitled, a book, or joined lines
+    bool currentRtf_ = true;
+    QString lastFolder_;  // of the last file opened or saved
+    std::function<QSize()> pageSize_;
+    QTimer* pageTimer_;
     QString pageFolder_;         // of the last page written
     ConversionRequest request_;  // of the running conversion
     // Destroyed conversion first, then the engine it reads.

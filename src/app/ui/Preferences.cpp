@@ -26,6 +26,8 @@ TPagePreferences LoadPreferences() {
     p.Page.Margin = number("page/margin", 0, 0, 32767);
     p.Page.Spacing = number("page/spacing", 100, kMinSpacing, kMaxSpacing);
     p.Page.Hyphenate = file.value("page/hyphenate", false).toBool();
+    p.Page.FontSize = number("page/fontsize", 0, 0, kMaxFontSize);
+    if (p.Page.FontSize < kMinFontSize) p.Page.FontSize = 0;
     p.WriteBook = file.value("page/cbz", false).toBool();
     p.SizeName = file.value("page/size").toString();
     if (!DeviceSizeNamed(p.SizeName.toStdString())) p.SizeName.clear();
@@ -38,6 +40,7 @@ void SavePreferences(const TPagePreferences& p) {
     QByteArray text = "[page]\n";
     text += "cbz=" + flag(p.WriteBook) + "\n";
     text += "crisp=" + flag(p.Page.Crisp) + "\n";
+    text += "fontsize=" + QByteArray::number(p.Page.FontSize) + "\n";
     text += "hyphenate=" + flag(p.Page.Hyphenate) + "\n";
     text += "margin=" + QByteArray::number(p.Page.Margin) + "\n";
     text += "palette=" + QByteArray::fromStdString(NameOf(p.Page.Palette)) + "\n";

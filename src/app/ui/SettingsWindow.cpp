@@ -6,10 +6,12 @@
 #include "pages/ConversionSettings.h"
 #include "pages/PageOptions.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
-#include <QShortcut>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -19,6 +21,8 @@ TForm2* Form2 = nullptr;  // set where the window is made
 namespace {
 
 constexpr int kSizeFieldWidth = 70;
+// The design's 346 pixels and a row for the next page number.
+constexpr int kWindowHeight = 378;
 
 template <typename T>
 T* Place(T* widget, const QString& name, int left, int top, int width = 0, int height = 0) {
@@ -99,10 +103,18 @@ TForm2::TForm2(const QString& configPath, QWidget* parent)
     setTabOrder(AdvGlowButton1, AdvSpinEdit3);
     setTabOrder(AdvSpinEdit3, AdvGlowButton3);
 
+    // The next page file's number, and the way back to 1600, under the count.
+    LabelNext = Place(new QLabel(this), "LabelNext", 16, 353, 130, 14);
+    AdvGlowButton5 = Place(new QPushButton(tr("Начать с %1").arg(kFirstPageNumber), this), "AdvGlowButton5", 0, 348);
+    AdvGlowButton5->setGeometry(width() - 15 - std::max(113, AdvGlowButton5->sizeHint().width()), 348,
+                                std::max(113, AdvGlowButton5->sizeHint().width()), 23);
+    LabelNext->resize(AdvGlowButton5->x() - 6 - LabelNext->x(), LabelNext->height());
+    setFixedSize(width(), kWindowHeight);
+    connect(AdvGlowButton5, &QPushButton::clicked, this, app::Guarded(this, &TForm2::AdvGlowButton5Click));
+    ShowNextPageNumber();
+
     // Closing the main window ends the program, whether this one is open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &TForm2::EscapePressed);
     connect(AdvGlowButton3, &QPushButton::clicked, this, app::Guarded(this, &TForm2::AdvGlowButton3Click));
 
     connect(AdvGlowButton2, &QPushButton::clicked, this, app::Guarded(this, &TForm2::AdvGlowButton2Click));
@@ -124,7 +136,7 @@ void TForm2::FitTexts() {
     for (QWidget* widget : {static_cast<QWidget*>(RadioButton1), static_cast<QWidget*>(RadioButton2),
                             static_cast<QWidget*>(AdvSpinEdit2), static_cast<QWidget*>(AdvGlowButton3)})
         right = std::max(right, widget->geometry().right() + 1);
-    setFixedSize(std::max(272, right + 15), 346);
+    setFixedSize(std::max(272, right + 15), kWindowHeight);
     AdvProgressBar1->resize(width() - 15 - AdvProgressBar1->x(), AdvProgressBar1->height());
     // The name and folder fields keep their margins in a wider window.
     Edit1->resize(width() - 31, Edit1->height());
@@ -159,9 +171,16 @@ void TForm2::BuildSecondPage() {
     SpinBox2->setSingleStep(10);
     SpinBox2->setValue(100);
     Place(label("%"), "Label14", 168, 132);
-    CheckBox1 = Place(new QCheckBox(tr("Чёткий текст без сглаживания"), Panel1), "CheckBox1", 16, 160, 241, 17);
-    CheckBox2 = Place(new QCheckBox(tr("Переносы слов"), Panel1), "CheckBox2", 16, 184, 241, 17);
-    CheckBox3 = Place(new QCheckBox(tr("Книга CBZ из страниц"), Panel1), "CheckBox3", 16, 208, 241, 17);
+    Place(label(tr("Шрифт:")), "Label15", 16, 160);
+    // One below the smallest size stands for the page's own size (0).
+    SpinBox3 = Place(new QSpinBox(Panel1), "SpinBox3", 104, 157, 128, 22);
+    SpinBox3->setRange(kMinFontSize - 1, kMaxFontSize);
+    SpinBox3->setSpecialValueText(tr("как у страницы"));
+    SpinBox3->setToolTip(tr("Body text size in points; the lowest value keeps the page's own size"));
+    Place(label(tr("пт")), "Label16", 238, 160);
+    CheckBox1 = Place(new QCheckBox(tr("Чёткий текст без сглаживания"), Panel1), "CheckBox1", 16, 184, 241, 17);
+    CheckBox2 = Place(new QCheckBox(tr("Переносы слов"), Panel1), "CheckBox2", 16, 204, 241, 17);
+    CheckBox3 = Place(new QCheckBox(tr("Книга CBZ из страниц"), Panel1), "CheckBox3", 16, 224, 241, 17);
     AdvGlowButton4 = Place(new QPushButton(tr("Дополнительно"), this), "AdvGlowButton4", 150, 12, 107, 22);
     AdvGlowButton4->setCheckable(true);
     AdvGlowButton4->raise();
@@ -191,6 +210,7 @@ void TForm2::ShowPreferences() {
     CheckBox1->setChecked(p.Page.Crisp);
     CheckBox2->setChecked(p.Page.Hyphenate);
     CheckBox3->setChecked(p.WriteBook);
+    SpinBox3->setValue(p.Page.FontSize == 0 ? SpinBox3->minimum() : p.Page.FontSize);
     const std::optional<DeviceSize> size = DeviceSizeNamed(p.SizeName.toStdString());
     const bool same = size && RadioButton3->isChecked() && AdvSpinEdit1->value() == size->Width &&
                       AdvSpinEdit2->value() == size->Height;
@@ -205,6 +225,7 @@ void TForm2::ApplyPreferences(ConversionRequest& request) {
     p.Page.Crisp = CheckBox1->isChecked();
     p.Page.Hyphenate = CheckBox2->isChecked();
     p.WriteBook = CheckBox3->isChecked();
+    p.Page.FontSize = SpinBox3->value() == SpinBox3->minimum() ? 0 : SpinBox3->value();
     const std::optional<DeviceSize> size = DeviceSizeNamed(ComboBox1->currentData().toString().toStdString());
     if (size && RadioButton3->isChecked() && AdvSpinEdit1->value() == size->Width &&
         AdvSpinEdit2->value() == size->Height)
@@ -223,6 +244,77 @@ void TForm2::showEvent(QShowEvent* event) {
             move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
     }
     app::RunHandler([this] { FormShow(); });
+    ShowNextPageNumber();
+}
+
+// Esc reaches the window only when no drop-down, popup or field took it, as
+// in Qt's dialogs.
+void TForm2::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        EscapePressed();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QSize TForm2::ChosenPageSize() const {
+    if (!loaded_) {
+        try {
+            const QStringList lines = app::ReadConfigLines(configPath_);
+            auto line = [&](int i) { return i < lines.size() ? lines[i] : QString(); };
+            if (!line(2).isEmpty()) return QSize(app::StrToInt(line(1)), app::StrToInt(line(2)));
+            if (line(1) == "a") return QSize(240, 320);
+            if (line(1) == "b") return QSize(226, 218);
+        } catch (const std::exception&) {
+            // The fields' size: the error shows when the window is.
+        }
+    }
+    if (RadioButton2->isChecked()) return QSize(226, 218);
+    if (RadioButton3->isChecked()) return QSize(AdvSpinEdit1->value(), AdvSpinEdit2->value());
+    return QSize(240, 320);
+}
+
+void TForm2::ShowNextPageNumber() {
+    LabelNext->setText(tr("Следующий номер: %1").arg(ConversionSettings.PageNumber));
+    AdvGlowButton5->setEnabled(!converting_ && ConversionSettings.PageNumber != kFirstPageNumber);
+}
+
+void TForm2::RestartNumbering() {
+    if (converting_) return;
+    ConversionSettings.PageNumber = kFirstPageNumber;
+    ShowNextPageNumber();
+}
+
+void TForm2::Convert() {
+    ConversionRequest request = Apply();
+    const QString series = QString::fromStdString(request.SeriesName);
+    const QString key = QFileInfo(QString::fromStdString(PageFolder(request))).absoluteFilePath() + '/' + series;
+    if (convertedSeries_.contains(key)) {
+        // Numbering from 1600 (restarted with «Начать с 1600») writes over
+        // the earlier series; else the user says which.
+        bool replace = request.FirstPageNumber == kFirstPageNumber;
+        if (!replace) {
+            const QString folder = QString::fromStdString(PageFolder(request));
+            switch (app::Ask(app::TextOf(messages::Id::SeriesConvertedBefore,
+                                         {series.toStdString(), folder.toStdString(), std::to_string(kFirstPageNumber),
+                                          std::to_string(request.FirstPageNumber)}),
+                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                             {{QMessageBox::Yes, tr("Заменить")}, {QMessageBox::No, tr("Продолжить нумерацию")}})) {
+                case QMessageBox::Yes: replace = true; break;
+                case QMessageBox::No: break;
+                default: return;
+            }
+        }
+        if (replace) {
+            request.replace = true;
+            request.FirstPageNumber = kFirstPageNumber;
+            ConversionSettings.PageNumber = kFirstPageNumber;
+            ShowNextPageNumber();
+        }
+    }
+    requestedSeries_ = key;
+    emit ConvertRequested(request);
 }
 
 void TForm2::ShowSettings() {
@@ -242,6 +334,10 @@ void TForm2::LoadConfig() {
         TForm2* form;
         ~ShowPreferencesAfter() { form->ShowPreferences(); }
     } preferences{this};
+    loaded_ = true;
+    // No file yet is a first start: the fields keep their defaults, silently.
+    // A file that is there but cannot be read is reported.
+    if (!QFileInfo::exists(configPath_) && !QFileInfo(configPath_).isSymLink()) return;
     SetMemoLines(app::ReadConfigLines(configPath_));
     const QStringList lines = MemoLines();
     auto line = [&](int i) { return i < lines.size() ? lines[i] : QString(); };
@@ -293,6 +389,10 @@ ConversionRequest TForm2::Apply() {
 }
 
 void TForm2::EscapePressed() {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        return;
+    }
     if (converting_)
         emit StopRequested();
     else
@@ -306,6 +406,7 @@ void TForm2::SetConverting(bool on) {
     AdvGlowButton2->setEnabled(!on);
     AdvGlowButton3->setEnabled(on);
     AdvProgressBar1->setVisible(on);
+    ShowNextPageNumber();
 }
 
 // No page count yet: a busy bar, and Stop.
@@ -319,6 +420,8 @@ void TForm2::ShowConversionStarted(int files) {
     AdvProgressBar1->setRange(0, files);
     AdvProgressBar1->setValue(0);
     LabelPages->setText(tr("Страница %1 из %2").arg(0).arg(files - 1));
+    if (!requestedSeries_.isEmpty()) convertedSeries_.insert(requestedSeries_);
+    requestedSeries_.clear();
     SetConverting(true);
 }
 
@@ -326,6 +429,7 @@ void TForm2::ShowConversionStarted(int files) {
 void TForm2::ShowPagesWritten(int pages, int files) {
     AdvProgressBar1->setValue(pages);
     LabelPages->setText(tr("Страница %1 из %2").arg(std::min(pages, files - 1)).arg(files - 1));
+    ShowNextPageNumber();
 }
 
 void TForm2::ShowConversionEnded(int pages, bool stopped) {
@@ -334,4 +438,7 @@ void TForm2::ShowConversionEnded(int pages, bool stopped) {
         LabelPages->setText(tr("Остановлено, записано страниц: %1").arg(pages));
     else
         LabelPages->setText(pages > 0 ? tr("Записано страниц: %1").arg(pages) : QString());
+    // Above the main window, which has just got its tool bars back, so the
+    // count is where the user looks.
+    ShowSettings();
 }

@@ -16,6 +16,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
+#include <QSize>
 #include <QWidget>
 
 #include "Widgets.h"
@@ -55,6 +57,8 @@ public:
     QPushButton* AdvGlowButton3;    // Stop: ends the running conversion after the current page
     QProgressBar* AdvProgressBar1;  // the running conversion's pages
     QLabel* LabelPages;             // "Страница N из M" while converting, the count after
+    QLabel* LabelNext;              // the number of the next page file
+    QPushButton* AdvGlowButton5;    // «Начать с 1600»: the next conversion numbers from 1600 again
     // The second page, «Дополнительно», over the upper part of the first
     // (whose controls keep their places); the speed and the buttons stay in view.
     QPushButton* AdvGlowButton4;  // switches between the two pages
@@ -66,6 +70,7 @@ public:
     QCheckBox* CheckBox1;         // crisp text
     QCheckBox* CheckBox2;         // hyphenation
     QCheckBox* CheckBox3;         // a CBZ book of the pages
+    QSpinBox* SpinBox3;           // body text size, points; its lowest value reads "default" (0)
 
     // ---- the design's handlers: each calls the function of its role ----
     void FormShow() { LoadConfig(); }
@@ -75,6 +80,7 @@ public:
     void AdvGlowButton3Click() { emit StopRequested(); }
     void AdvGlowButton4Click(bool checked) { ShowSecondPage(checked); }
     void ComboBox1Change(int index) { ChooseDeviceSize(index); }
+    void AdvGlowButton5Click() { RestartNumbering(); }
 
     // ---- what the window does ----
     // Reads config.ini into the size, series name and folder fields, and the
@@ -83,10 +89,18 @@ public:
     // Writes config.ini and the preferences, fills the process-wide record
     // (ConversionSettings) and returns the conversion the fields ask for.
     ConversionRequest Apply();
-    // Apply, then hands the conversion to the main window.
-    void Convert() { emit ConvertRequested(Apply()); }
-    // Esc: Stop while a conversion runs, else hides the window.
+    // Apply, then hands the conversion to the main window. A series converted
+    // into the same folder before in this run asks first whether to replace
+    // it (numbering from 1600 again) or go on numbering.
+    void Convert();
+    // The next conversion numbers its pages from 1600 again.
+    void RestartNumbering();
+    // Esc, when no drop-down or popup of the window took it: Stop while a
+    // conversion runs, else hides the window.
     void EscapePressed();
+    // The page size the fields ask for, or config.ini's before the window
+    // was first shown (read quietly; the fields' when it cannot be read).
+    QSize ChosenPageSize() const;
     void ShowSecondPage(bool shown);
     // A device size chosen: the custom size fields take it.
     void ChooseDeviceSize(int index);
@@ -108,6 +122,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FitTexts();
@@ -118,9 +133,15 @@ private:
     void ShowPreferences();
     // Saves the second page's choices and puts them into the request.
     void ApplyPreferences(ConversionRequest& request);
+    void ShowNextPageNumber();
     const QString configPath_;
     bool centred_ = false;
     bool converting_ = false;
+    bool loaded_ = false;  // the fields have been set from config.ini once
+    // "folder/series" of the conversions started in this run, and of the
+    // one asked for last.
+    QSet<QString> convertedSeries_;
+    QString requestedSeries_;
 };
 
 extern TForm2* Form2;  // the settings window, as the design names it (made in main.cpp)

@@ -8,6 +8,8 @@ namespace app {
 
 void ConnectWindows(TForm1& main, TForm2& settings) {
     QObject::connect(&main, &TForm1::SettingsRequested, &settings, &TForm2::ShowSettings);
+    // Open reads a book for the page size the settings ask for.
+    main.SetPageSizeSource([&settings] { return settings.ChosenPageSize(); });
     QObject::connect(&settings, &TForm2::ConvertRequested, &main,
                      [&main](const ConversionRequest& request) { RunHandler([&] { main.ConvertPages(request); }); });
     QObject::connect(&settings, &TForm2::StopRequested, &main, &TForm1::StopConversion);
