@@ -23,6 +23,7 @@ platform::TMessage WarningMessage(Warning warning, const QString& subject) {
             case Warning::ResourceTooLarge: return Id::ResourceTooLarge;
             case Warning::BookResourcesTooLarge: return Id::BookResourcesTooLarge;
             case Warning::ResourceUnreadable: return Id::ResourceUnreadable;
+            case Warning::ResourceChanged: return Id::ResourceChanged;
             case Warning::PictureNotShown: return Id::PictureNotShown;
             case Warning::PictureTooLarge: return Id::PictureTooLarge;
             case Warning::SpineItemNotShown: return Id::SpineItemNotShown;

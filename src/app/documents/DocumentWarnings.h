@@ -20,6 +20,7 @@ enum class Warning {
     ResourceTooLarge,       // above kMaxResourceBytes
     BookResourcesTooLarge,  // the book's resources together above kMaxBookResourceBytes
     ResourceUnreadable,     // the file system refused it
+    ResourceChanged,        // its size or modification time changed while it was read
     PictureNotShown,        // not a PNG, JPEG, GIF, WebP or SVG picture, or damaged
     PictureTooLarge,        // more pixels than kMaxDeclaredPicturePixels, in a form that cannot be decoded smaller
     StructureFlattened,     // nested deeper than the caps: the rest is laid out as plain paragraphs

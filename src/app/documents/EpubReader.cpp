@@ -55,7 +55,8 @@ QString PackagePath(const ZipArchive& archive) {
 }
 
 struct ManifestItem {
-    QString path;  // in the archive
+    QString path;  // in the archive; empty when the href leaves it
+    QString href;  // as the manifest gives it
     QString mediaType;
     QString fallback;  // another item's id
     QStringList properties;
@@ -109,6 +110,7 @@ Package PackageOf(const ZipArchive& archive, ResourceLoader& loader, const QStri
         } else if (name == u"item") {
             ManifestItem item;
             const QString href = a.value("href").toString();
+            item.href = href;
             item.path = href.isEmpty() ? QString() : loader.Resolve(path, href);
             item.mediaType = a.value("media-type").toString().trimmed().toLower();
             item.fallback = a.value("fallback").toString().trimmed();
@@ -134,6 +136,8 @@ Package PackageOf(const ZipArchive& archive, ResourceLoader& loader, const QStri
     }
     for (const Ref& ref : refs) {
         const auto it = package.manifest.constFind(ref.id);
+        if (it != package.manifest.constEnd() && it->path.isEmpty() && !it->href.trimmed().isEmpty())
+            Refuse(Id::EpubSpineOutside, {ref.id.toStdString(), it->href.toStdString()});
         if (it == package.manifest.constEnd() || it->path.isEmpty())
             Refuse(Id::EpubUnknownItem, {ref.id.toStdString()});
         bool fixed = wholeBookFixed;

@@ -1,6 +1,7 @@
 #include "ResourceLoader.h"
 
 #include "DocumentWarnings.h"
+#include "FileIO.h"
 #include "FileNames.h"
 #include "ZipArchive.h"
 #include "shared/Messages.h"
@@ -107,19 +108,9 @@ struct ResourceReaders {
             return std::nullopt;
         }
         if (!self.Take(name, status.st_size)) return std::nullopt;
-        QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(file.fd, bytes.data() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                self.WarnOnce(int(Warning::ResourceUnreadable), name);
-                return std::nullopt;
-            }
-            if (n == 0) break;
-            done += n;
-        }
-        bytes.truncate(done);
+        errno = 0;
+        std::optional<QByteArray> bytes = ReadUnchanged(file.fd, status);
+        if (!bytes) self.WarnOnce(int(errno != 0 ? Warning::ResourceUnreadable : Warning::ResourceChanged), name);
         return bytes;
     }
 
