@@ -7,6 +7,7 @@
 #include "MarkupTree.h"
 #include "TextDecoding.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -51,9 +52,24 @@ public:
         Add(sheets_.Linked(name, loader_), name, 1);
     }
 
+    // A sheet given twice applies once, where it was given last (the same
+    // rules in the same place win as they did).
+    void KeepLastOfEach() {
+        QSet<const css::StyleSheet*> kept;
+        std::vector<const css::StyleSheet*> order;
+        std::vector<QString> bases;
+        for (size_t i = order_.size(); i-- > 0;) {
+            if (kept.contains(order_[i])) continue;
+            kept.insert(order_[i]);
+            order.push_back(order_[i]);
+            bases.push_back(bases_[i]);
+        }
+        order_.assign(order.rbegin(), order.rend());
+        bases_.assign(bases.rbegin(), bases.rend());
+    }
+
     std::vector<const css::StyleSheet*> order_;
-    std::vector<QString> bases_;                         // each sheet's own name, for its references
-    std::vector<std::unique_ptr<css::StyleSheet>> own_;  // the document's <style> elements
+    std::vector<QString> bases_;  // each sheet's own name, for its references
 
 private:
     ResourceLoader& loader_;
@@ -68,8 +84,30 @@ const css::StyleSheet* StyleSheets::Linked(const QString& name, ResourceLoader& 
     if (const auto it = sheets_.find(name); it != sheets_.end()) return it->second.get();
     const std::optional<QByteArray> bytes = loader.Read(name);
     std::unique_ptr<css::StyleSheet> sheet;
-    if (bytes) sheet = std::make_unique<css::StyleSheet>(css::ParseStyleSheet(DecodePlainText(*bytes)));
+    if (bytes && Take(bytes->size(), name))
+        sheet = std::make_unique<css::StyleSheet>(css::ParseStyleSheet(DecodePlainText(*bytes)));
     return (sheets_[name] = std::move(sheet)).get();
+}
+
+const css::StyleSheet* StyleSheets::Own(const QString& text, const QString& subject) {
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar))),
+        QCryptographicHash::Sha1);
+    if (const auto it = own_.constFind(digest); it != own_.constEnd()) return it->get();
+    std::shared_ptr<css::StyleSheet> sheet;
+    if (Take(text.size(), subject)) sheet = std::make_shared<css::StyleSheet>(css::ParseStyleSheet(text));
+    own_.insert(digest, sheet);
+    return sheet.get();
+}
+
+bool StyleSheets::Take(qint64 bytes, const QString& subject) {
+    if (bytes_ + bytes > kMaxBookStyleBytes) {
+        if (!warned_.contains(subject)) Warn(Warning::BookStylesTooLarge, subject);
+        warned_.insert(subject);
+        return false;
+    }
+    bytes_ += bytes;
+    return true;
 }
 
 void StyleSheets::AddFonts(const css::StyleSheet& sheet, const QString& base, ResourceLoader& loader) {
@@ -145,12 +183,12 @@ BookPart ReadBookPart(const MarkupSource& source, ResourceLoader& loader, Pictur
             if ((!type.isEmpty() && type.compare(QLatin1String("text/css"), Qt::CaseInsensitive) != 0) ||
                 !ForThisMedium(node, medium))
                 continue;
-            gatherer.own_.push_back(std::make_unique<css::StyleSheet>(css::ParseStyleSheet(tree.TextOf(i))));
-            gatherer.Add(gatherer.own_.back().get(), source.name, 1);
+            gatherer.Add(sheets.Own(tree.TextOf(i), source.shownName), source.name, 1);
         } else if (node.tag == u"link" && IsStylesheetLink(node) && ForThisMedium(node, medium)) {
             gatherer.AddLinked(source.name, node.Attribute(u"href"));
         }
     }
+    gatherer.KeepLastOfEach();
     for (size_t i = 0; i < gatherer.order_.size(); ++i)
         sheets.AddFonts(*gatherer.order_[i], gatherer.bases_[i], loader);
     options.context.fonts = &sheets.Fonts();

@@ -22,6 +22,8 @@ platform::TMessage WarningMessage(Warning warning, const QString& subject) {
             case Warning::ResourceNotRegular: return Id::ResourceNotRegular;
             case Warning::ResourceTooLarge: return Id::ResourceTooLarge;
             case Warning::BookResourcesTooLarge: return Id::BookResourcesTooLarge;
+            case Warning::BookPicturesTooLarge: return Id::BookPicturesTooLarge;
+            case Warning::BookStylesTooLarge: return Id::BookStylesTooLarge;
             case Warning::ResourceUnreadable: return Id::ResourceUnreadable;
             case Warning::ResourceChanged: return Id::ResourceChanged;
             case Warning::PictureNotShown: return Id::PictureNotShown;

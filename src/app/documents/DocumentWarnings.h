@@ -19,6 +19,8 @@ enum class Warning {
     ResourceNotRegular,     // a device, FIFO, socket or folder
     ResourceTooLarge,       // above kMaxResourceBytes
     BookResourcesTooLarge,  // the book's resources together above kMaxBookResourceBytes
+    BookPicturesTooLarge,   // the book's decoded pictures together above kMaxBookPicturePixels
+    BookStylesTooLarge,     // the book's stylesheets together above kMaxBookStyleBytes
     ResourceUnreadable,     // the file system refused it
     ResourceChanged,        // its size or modification time changed while it was read
     PictureNotShown,        // not a PNG, JPEG, GIF, WebP or SVG picture, or damaged

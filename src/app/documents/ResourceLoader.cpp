@@ -88,6 +88,16 @@ struct ResourceReaders {
             self.WarnOnce(int(Warning::ResourceOutsideBook), name);
             return std::nullopt;
         }
+        // Another name of a file already read (a link, a path spelt
+        // otherwise) is that file: read once, counted once.
+        if (const auto it = self.canonical_.constFind(resolved); it != self.canonical_.constEnd()) return *it;
+        std::optional<QByteArray> bytes = ReadInFolder(self, resolved, open, name);
+        self.canonical_.insert(resolved, bytes);
+        return bytes;
+    }
+
+    static std::optional<QByteArray> ReadInFolder(ResourceLoader& self, const QByteArray& resolved,
+                                                  const FileOpener& open, const QString& name) {
         // Non-blocking, so a FIFO opens at once and is refused below.
         const Descriptor file{open(resolved, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC)};
         if (file.fd < 0) {

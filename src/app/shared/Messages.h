@@ -60,6 +60,13 @@
       "порядок чтения называет «%1», которого нет в манифесте") \
     X(EpubSpineOutside, "the spine entry \"%1\" (\"%2\") leaves the book", \
       "элемент порядка чтения «%1» («%2») ведёт за пределы книги") \
+    X(EpubTooMuchText, \
+      "its spine documents hold more than 64 MB of text (each counted as often as the spine lists it), the most " \
+      "a book may have", \
+      "в документах порядка чтения больше 64 МБ текста (каждый столько раз, сколько его называет порядок " \
+      "чтения), а больше в книге быть не может") \
+    X(EpubTooManySpineItems, "its spine has more than 10000 spine references, the most a book may have", \
+      "в порядке чтения больше 10000 ссылок, а больше в книге быть не может") \
     X(EpubNoSpineDocument, "the spine document %1 is missing", "нет документа %1 из порядка чтения") \
     X(EpubEmptySpine, "the spine is empty", "порядок чтения пуст") \
     X(NotZip, "not a zip archive", "это не архив zip") \
@@ -80,6 +87,11 @@
     X(ResourceTooLarge, "\"%1\" is larger than 50 MB: left out", "«%1» больше 50 МБ: пропущено") \
     X(BookResourcesTooLarge, "\"%1\" would take the book's pictures and stylesheets past 256 MB: left out", \
       "с «%1» рисунки и стили книги заняли бы больше 256 МБ: пропущено") \
+    X(BookPicturesTooLarge, \
+      "\"%1\" would take the book's pictures past 128 megapixels, even at the page's size: left out", \
+      "с «%1» рисунки книги заняли бы больше 128 мегапикселей даже в размер страницы: пропущено") \
+    X(BookStylesTooLarge, "\"%1\" would take the book's stylesheets past 16 MB: left out", \
+      "с «%1» стили книги заняли бы больше 16 МБ: пропущено") \
     X(ResourceUnreadable, "\"%1\" cannot be read: left out", "«%1» не удаётся прочитать: пропущено") \
     X(ResourceChanged, "\"%1\" changed while it was read: left out", "«%1» изменился, пока его читали: пропущено") \
     X(PictureNotShown, "\"%1\" is not a PNG, JPEG, GIF, WebP or SVG picture that can be shown: left out", \
