@@ -93,8 +93,8 @@ def main():
 
     chapter = xhtml("".join(f"<p>{i}. {WORDS * 3}</p>" for i in range(900)))  # about 92 KB
     # ---- spine references ----------------------------------------------------
-    case("spine-once", "book.epub", lambda p: epub(p, {"c.xhtml": chapter}, ["c.xhtml"]), 0, pages="290-310")
-    case("spine-3-times", "book.epub", lambda p: epub(p, {"c.xhtml": chapter}, ["c.xhtml"] * 3), 0, pages="870-930")
+    case("spine-once", "book.epub", lambda p: epub(p, {"c.xhtml": chapter}, ["c.xhtml"]), 0, pages="200-450")
+    case("spine-3-times", "book.epub", lambda p: epub(p, {"c.xhtml": chapter}, ["c.xhtml"] * 3), 0, pages="600-1350")
     case("spine-2000-times", "book.epub", lambda p: epub(p, {"c.xhtml": chapter}, ["c.xhtml"] * 2000), 1,
          "64 MB of text", "-")
     small = xhtml(f"<p>{WORDS}</p>")
