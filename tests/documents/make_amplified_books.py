@@ -158,6 +158,15 @@ def main():
     case("pictures-under-2gb", "book.epub",
          lambda p: epub(p, {"c.xhtml": pictures}, ["c.xhtml"], extra=[(f"p{i}.png", big[i]) for i in range(30)]), 0,
          memory=str(2000000), pages="31-31")
+    # A picture whose pixels cannot be decoded is named, not dropped silently.
+    damaged = png(300, 300)
+    damaged = damaged[:60] + b"\0" * 40 + damaged[100:]
+
+    def damaged_folder(folder):
+        with open(os.path.join(folder, "bad.png"), "wb") as f:
+            f.write(damaged)
+    case("picture-damaged", "book.html", f"<html><body><p>{WORDS}</p><p><img src='bad.png'/></p></body></html>", 0,
+         "could not be decoded", setup=damaged_folder)
     hidden = "".join(f"<p style='display:none'>{WORDS}</p><div style='visibility:hidden'><p>{WORDS}</p></div>"
                      for _ in range(5000))
     case("hidden-text", "book.html", f"<html><body><p>{WORDS}</p>{hidden}<p>{WORDS}</p></body></html>", 0,

@@ -46,6 +46,8 @@ one() {  # name book exit message text memory pages
     '$pagelux' --convert '$book' --folder '$out' --series p" > "$out/stdout" 2> "$out/stderr"
   local rc=$? problems=()
   [ "$rc" -eq "$want_exit" ] || problems+=("exit $rc, not $want_exit: $(grep -v XDG_RUNTIME "$out/stderr" | tail -2)")
+  # What a memory limit makes fail is not checked where the limit is not applied.
+  [ -z "$limit" ] && [ "$memory" != "-" ] && message="-"
   if [ "$message" != "-" ] && ! grep -qF -- "$message" "$out/stderr"; then
     problems+=("no \"$message\" in: $(grep -v XDG_RUNTIME "$out/stderr" | tail -2)")
   fi

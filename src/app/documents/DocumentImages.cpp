@@ -213,7 +213,7 @@ std::optional<QImage> DecodePicture(const QByteArray& bytes, const QString& name
     if (target.isEmpty()) return refuse(Warning::BookPicturesTooLarge);
     if (target != size) reader.setScaledSize(target);
     QImage image = reader.read();
-    if (image.isNull()) return refuse(Warning::PictureNotShown);
+    if (image.isNull()) return refuse(Warning::PictureUndecodable);
     return image;
 }
 

@@ -27,6 +27,7 @@ platform::TMessage WarningMessage(Warning warning, const QString& subject) {
             case Warning::ResourceUnreadable: return Id::ResourceUnreadable;
             case Warning::ResourceChanged: return Id::ResourceChanged;
             case Warning::PictureNotShown: return Id::PictureNotShown;
+            case Warning::PictureUndecodable: return Id::PictureUndecodable;
             case Warning::PictureTooLarge: return Id::PictureTooLarge;
             case Warning::SpineItemNotShown: return Id::SpineItemNotShown;
             case Warning::StructureFlattened: break;

@@ -24,6 +24,7 @@ enum class Warning {
     ResourceUnreadable,     // the file system refused it
     ResourceChanged,        // its size or modification time changed while it was read
     PictureNotShown,        // not a PNG, JPEG, GIF, WebP or SVG picture, or damaged
+    PictureUndecodable,     // a picture by its header whose pixels could not be decoded (damaged, or no memory)
     PictureTooLarge,        // more pixels than kMaxDeclaredPicturePixels, in a form that cannot be decoded smaller
     StructureFlattened,     // nested deeper than the caps: the rest is laid out as plain paragraphs
     SpineItemNotShown,      // an EPUB spine item of a kind no member of its fallback chain can show

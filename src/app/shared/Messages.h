@@ -96,6 +96,8 @@
     X(ResourceChanged, "\"%1\" changed while it was read: left out", "«%1» изменился, пока его читали: пропущено") \
     X(PictureNotShown, "\"%1\" is not a PNG, JPEG, GIF, WebP or SVG picture that can be shown: left out", \
       "«%1» не рисунок PNG, JPEG, GIF, WebP или SVG, который можно показать: пропущено") \
+    X(PictureUndecodable, "\"%1\" is a picture that could not be decoded (damaged, or not enough memory): left out", \
+      "«%1» — рисунок, который не удалось раскодировать (повреждён или не хватило памяти): пропущено") \
     X(PictureTooLarge, "\"%1\" is a picture of more than 16 megapixels that cannot be made smaller: left out", \
       "«%1» — рисунок больше 16 мегапикселей, который нельзя уменьшить: пропущено") \
     X(StructureFlattened, "\"%1\" is nested too deep: the deeper part is laid out as plain paragraphs", \
