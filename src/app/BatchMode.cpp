@@ -208,6 +208,14 @@ const std::vector<BatchOption>& BatchOptionTable() {
          {},
          {"also SERIES.cbz, a comic-book archive of the pages", "также SERIES.cbz, архив страниц для читалок комиксов"},
          [](const QString&, BatchOptions& options) { return options.request.WriteBook = true, Error{}; }},
+        {"--replace",
+         {},
+         {},
+         {"once the pages are written, remove the page files an\n"
+          "earlier conversion of the series left after the closing page",
+          "после записи страниц удалить файлы страниц, которые прежнее\n"
+          "преобразование серии оставило после последней страницы"},
+         [](const QString&, BatchOptions& options) { return options.request.replace = true, Error{}; }},
         {"--reflow",
          {"WHEN", "КОГДА"},
          {"auto|on|off", "auto|on|off"},
@@ -280,6 +288,19 @@ void Pause(int milliseconds) {
     while (StopOnSignals::Received() == 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
             end - std::chrono::steady_clock::now(), std::chrono::milliseconds(50)));
+}
+
+// Page files of an earlier conversion after the closing page: a warning,
+// or with --replace a note that they are gone.
+void ReportLaterPages(const ConversionRequest& request, const LaterPages& later) {
+    if (later.Count() == 0) return;
+    const size_t folder = PageFolder(request).size() + 1;
+    const auto name = [&](int32_t n) { return PageFilePath(request, n).substr(folder); };
+    const std::vector<platform::TMessage> args{std::to_string(later.Count()), name(later.First), name(later.Last)};
+    const platform::TMessage message =
+        request.replace ? messages::Message(Id::LaterPagesRemoved, args)
+                        : messages::Message(Id::WarningLine, {messages::Message(Id::LaterPagesLeft, args)});
+    std::fprintf(stderr, "pagelux: %s\n", TextOf(message).toLocal8Bit().constData());
 }
 
 // The series name asked for, or the file's base name.
@@ -394,6 +415,7 @@ int RunBatch(const BatchOptions& options) {
             return 128 + signal;
         }
         if (request.WriteBook) PrintText(QString::fromStdString(conversion.BookPath()) + '\n');
+        ReportLaterPages(request, conversion.Later());
         PrintText(TextOf(Id::PagesWritten, {std::to_string(conversion.Written())}) + '\n');
         return 0;
     } catch (const std::bad_alloc&) {

@@ -103,9 +103,10 @@ std::string LinkedFile(std::string path) {
 
 }  // namespace
 
-TAtomicFile::TAtomicFile(const std::string& path, Link link)
+TAtomicFile::TAtomicFile(const std::string& path, Link link, const std::string& temporaryName)
     : target_(path), destination_(link == Link::Follow ? LinkedFile(path) : path) {
-    std::string pattern = FolderOf(destination_) + "." + NameOf(destination_) + ".XXXXXX";
+    const std::string name = temporaryName.empty() ? "." + NameOf(destination_) + "." : temporaryName;
+    std::string pattern = FolderOf(destination_) + name + "XXXXXX";
     // mkostemp: O_CREAT | O_EXCL with a random name, never through a link.
     fd_ = TFileDescriptor(::mkostemp(pattern.data(), O_CLOEXEC));
     if (!fd_) throw CreateFileError(target_, errno);
@@ -125,13 +126,18 @@ TAtomicFile::~TAtomicFile() {
 void TAtomicFile::Write(const void* data, size_t count) { WriteAll(fd_.Get(), data, count, target_); }
 
 void TAtomicFile::Commit() {
+    // The lock stays on a second descriptor until the rename: closing the
+    // first reports a late write error (NFS) and would let the lock go while
+    // the file still waits for its name, free for a cleaner to take.
+    const TFileDescriptor locked(::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0));
     if (const int error = fd_.Close()) throw WriteFileError(target_, error);
     if (::rename(temporary_.c_str(), destination_.c_str()) != 0) throw WriteFileError(target_, errno);
     temporary_.clear();
 }
 
-void WriteFileAtomically(const std::string& path, const void* data, size_t count, TAtomicFile::Link link) {
-    TAtomicFile file(path, link);
+void WriteFileAtomically(const std::string& path, const void* data, size_t count, TAtomicFile::Link link,
+                         const std::string& temporaryName) {
+    TAtomicFile file(path, link, temporaryName);
     file.Write(data, count);
     file.Commit();
 }

@@ -63,8 +63,8 @@ mode_t NewFileMode();
 // by Commit(). Until then the target is as it was; the new file is removed
 // when the object ends without Commit() (an error, an exception). It keeps
 // the permissions of the regular file it replaces (a new one gets
-// NewFileMode()) and holds an advisory lock while it is written, so a
-// cleaner can tell it from one a killed writer left. Errors raise
+// NewFileMode()) and holds an advisory lock (flock) from its making until
+// it is renamed, so a cleaner can tell it from one a killed writer left. Errors raise
 // EFCreateError (the file cannot be made) or EWriteError (written, closed or
 // renamed), naming the target and the system's reason.
 class TAtomicFile {
@@ -73,7 +73,10 @@ public:
         Replace,  // a link at the target's name is replaced by the file (page files)
         Follow,   // the file the link points to is replaced (an editor's save)
     };
-    explicit TAtomicFile(const std::string& path, Link link = Link::Replace);
+    // temporaryName: the new file's name in the target's folder before its
+    // six random characters, for a caller that recognises its own leftovers;
+    // empty gives ".NAME.".
+    explicit TAtomicFile(const std::string& path, Link link = Link::Replace, const std::string& temporaryName = {});
     ~TAtomicFile();
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;
@@ -92,7 +95,7 @@ private:
 
 // TAtomicFile in one call.
 void WriteFileAtomically(const std::string& path, const void* data, size_t count,
-                         TAtomicFile::Link link = TAtomicFile::Link::Replace);
+                         TAtomicFile::Link link = TAtomicFile::Link::Replace, const std::string& temporaryName = {});
 
 // Blocks signals in the calling thread while it lives (every signal, or the
 // ones named), then gives the thread back the mask it had. A thread started

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Batch mode's page files as a user meets them: refused series names write
 # nothing, an empty folder is the current one, two conversions of one series
-# never mix, SIGINT and SIGTERM stop after a page, a kill never leaves an
-# undecodable page, and a terminal shows a progress line.
+# never mix and leave no lock file, SIGINT and SIGTERM stop after a page, a
+# kill never leaves an undecodable page, series whose names begin with one
+# another never touch each other's files, a shorter book over a longer
+# series warns of the old pages after it (--replace removes them), and a
+# terminal shows a progress line.
 #   test_batch_pages.sh PAGELUX PAGE_CHECK
 set -u
 pagelux=$(realpath "$1")
@@ -84,6 +87,7 @@ check "[ $n -lt 20 ] && all_decode '$work/two'" "after SIGTERM: $n files"
 last=$(ls "$work/two"/*.gif | sort | tail -n 1)
 prev=$(ls "$work/two"/*.gif | sort | tail -n 2 | head -n 1)
 check "[ $n -lt 2 ] || ! cmp -s '$last' '$prev'" "a stopped conversion wrote a closing repeat page"
+check "[ ! -e '$work/two/.s.lock' ]" "the series lock stays after the conversions"
 
 # SIGINT: exit 130.
 mkdir -p "$work/int"
@@ -111,9 +115,62 @@ for trial in 1 2 3 4 5 6; do
   wait "$pid" 2>/dev/null
   check "all_decode '$work/kill'" "after kill -9, trial $trial"
 done
+# What a kill while the book or a page was written leaves, for certain.
+touch "$work/kill/.k~cbz.AbC123" "$work/kill/.k~1700.gif.AbC123"
 "$pagelux" --convert "$work/long.txt" --folder "$work/kill" --series k --size 240x100 > /dev/null 2>&1
-check "[ -z \"\$(ls -A '$work/kill' | grep '^\\.k[0-9]*\\.gif\\.')\" ]" "temporary files left: $(ls -A "$work/kill" | grep '^\.k' | head -3)"
+check "[ -z \"\$(ls -A '$work/kill' | grep -v '^k[0-9]*\\.gif\$')\" ]" "files left: $(ls -A "$work/kill" | grep -v '^k[0-9]*\.gif$' | head -3)"
 check "[ $(ls "$work/kill"/*.gif | wc -l) -ge $good ] && all_decode '$work/kill'" "the series after the kills"
+
+# Series whose names begin with one another, converted into one folder at
+# the same time, round after round: each takes only its own leftovers, so
+# every conversion succeeds, and nothing but page files stays.
+mkdir -p "$work/prefix"
+rounds_ok=0
+for round in $(seq 1 20); do
+  pids=()
+  for series in m m1 m16 m160; do
+    "$pagelux" --convert "$work/book.txt" --folder "$work/prefix" --series "$series" --size 240x100 \
+      > /dev/null 2> "$work/prefix-$series.err" &
+    pids+=($!)
+  done
+  bg+=("${pids[@]}")
+  round_ok=1
+  for i in 0 1 2 3; do
+    wait "${pids[$i]}" || { round_ok=0; echo "round $round: $(cat "$work"/prefix-*.err | head -3)"; }
+  done
+  rounds_ok=$((rounds_ok + round_ok))
+done
+check "[ $rounds_ok -eq 20 ]" "prefix series: $rounds_ok of 20 rounds succeeded"
+pages=$(ls "$work/prefix" | grep -c '^m[0-9]*\.gif$')
+check "[ $pages -gt 200 ] && [ -z \"\$(ls -A '$work/prefix' | grep -v '^m[0-9]*\\.gif\$')\" ] && all_decode '$work/prefix'" \
+  "prefix series: $pages pages, left: $(ls -A "$work/prefix" | grep -v '^m[0-9]*\.gif$' | head -3)"
+
+# A shorter book over a longer series: a warning with the count and range of
+# the old pages after the new closing page; --replace removes just those,
+# and the series that begin with this one's name keep every page.
+mkdir -p "$work/stale"
+for i in $(seq 1 60); do echo "Line $i: the quick brown fox"; done > "$work/short.txt"
+"$pagelux" --convert "$work/book.txt" --folder "$work/stale" --series b > /dev/null 2>&1
+long=$(ls "$work/stale" | grep -c '^b[0-9]*\.gif$')
+for series in b1 b16; do "$pagelux" --convert "$work/book.txt" --folder "$work/stale" --series "$series" > /dev/null 2>&1; done
+others=$(cd "$work/stale" && ls b1[0-9]*.gif | grep -v '^b1[0-9][0-9][0-9]\.gif$' | sort | xargs md5sum)
+"$pagelux" --convert "$work/short.txt" --folder "$work/stale" --series b > "$work/stale.out" 2> "$work/stale.err"
+rc=$?
+short=$(grep -c '\.gif$' "$work/stale.out")
+stale=$((long - short))
+check "[ $rc -eq 0 ] && [ $stale -gt 0 ] && grep -q \"^pagelux: warning: $stale page files of an earlier conversion are left after the closing page (b$((1600 + short)).gif to b$((1600 + long - 1)).gif); --replace removes them\$\" '$work/stale.err'" \
+  "shorter book, $short of $long pages: exit $rc, $(cat "$work/stale.err")"
+check "[ -e '$work/stale/b$((1600 + long - 1)).gif' ]" "the warning removed pages"
+"$pagelux" --convert "$work/short.txt" --folder "$work/stale" --series b --replace > "$work/replace.out" 2> "$work/replace.err"
+rc=$?
+left=$(ls "$work/stale" | grep '^b[0-9]*\.gif$' | sed 's/^b//; s/\.gif$//' | awk -v last=$((1600 + short - 1)) '$1 > last && $1 < 10000' | wc -l)
+check "[ $rc -eq 0 ] && [ $left -eq 0 ] && grep -q \"^pagelux: Removed $stale page files of an earlier conversion after the closing page (b$((1600 + short)).gif to b$((1600 + long - 1)).gif)\$\" '$work/replace.err'" \
+  "--replace: exit $rc, $left later pages left, $(cat "$work/replace.err")"
+check "[ \"\$(cd '$work/stale' && ls b1[0-9]*.gif | grep -v '^b1[0-9][0-9][0-9]\\.gif\$' | sort | xargs md5sum)\" = \"\$others\" ]" \
+  "--replace touched the series b1 or b16"
+check "[ -z \"\$(ls -A '$work/stale' | grep -v '^b[0-9]*\\.gif\$')\" ] && all_decode '$work/stale'" "after --replace: $(ls -A "$work/stale" | head -3)"
+"$pagelux" --convert "$work/short.txt" --folder "$work/stale" --series b > /dev/null 2> "$work/again.err"
+check "! grep -q 'earlier conversion' '$work/again.err'" "a warning with no later pages: $(cat "$work/again.err")"
 
 # A terminal gets a progress line on standard error; a pipe does not.
 mkdir -p "$work/tty"

@@ -63,7 +63,7 @@ PY
   mkdir -p "$work/big"
   (ulimit -v $ceiling; exec "$pagelux" --convert "$work/big.txt" --folder "$work/big" --series p) > "$work/big.out" 2> "$work/big.err"
   rc=$?
-  left=$(ls -A "$work/big" | grep -v '^\.p\.lock$' | grep -v '\.gif$' | wc -l)
+  left=$(ls -A "$work/big" | grep -v '\.gif$' | wc -l)
   torn=0
   for page in "$work/big"/p*.gif; do
     [ -e "$page" ] || continue

@@ -1,6 +1,8 @@
 // The page engine and the page files, without a window: every line of a
 // text on exactly one page (or sliced across pages when taller than one),
 // pages of exactly the page size, files written whole and decodable by giflib.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -12,7 +14,9 @@
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QtTest>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "PageTests.h"
 #include "TestSupport.h"
@@ -50,6 +54,12 @@ std::unique_ptr<QTextDocument> DocumentOf(const QByteArray& bytes, PageLook& loo
     document->setDefaultFont(look.DefaultFont);
     if (const auto background = app::LoadDocument(*document, path)) look.Background = *background;
     return document;
+}
+
+// A small file, "old", in the folder.
+bool MakeFile(const QTemporaryDir& dir, const QString& name) {
+    QFile file(dir.filePath(name));
+    return file.open(QIODevice::WriteOnly) && file.write("old") == 3;
 }
 
 struct Line {
@@ -255,7 +265,8 @@ private slots:
         }
         QCOMPARE(conversion.PageNumber(), 1700 + conversion.FileCount());
         QCOMPARE(QDir(dir.path()).entryList({"*.gif"}, QDir::Files).size(), conversion.FileCount());
-        QCOMPARE(QDir(dir.path()).entryList({".book1*"}, QDir::Files | QDir::Hidden).size(), 0);  // no temp files
+        // no temporary file; the lock's goes with the conversion
+        QCOMPARE(QDir(dir.path()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList{".book.lock"});
         std::vector<uint8_t> previous;
         for (int i = 0; i < conversion.FileCount(); ++i) {
             const std::vector<uint8_t> bytes = ReadBytes(dir.filePath(QString("book%1.gif").arg(1700 + i)));
@@ -408,6 +419,175 @@ private slots:
             QVERIFY2(std::string(e.what()).find("Another conversion") != std::string::npos, e.what());
         }
         SeriesLock other(folder, "other");  // another series in the same folder is free
+    }
+
+    void seriesLockLeavesNoFile() {
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        const QString file = dir.filePath(".book.lock");
+        {
+            SeriesLock lock(folder, "book");
+            QVERIFY(QFileInfo::exists(file));
+        }
+        QVERIFY(!QFileInfo::exists(file));
+        // One a killed holder left is taken over, and goes with its new holder.
+        QFile left(file);
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.close();
+        { SeriesLock lock(folder, "book"); }
+        QVERIFY(!QFileInfo::exists(file));
+        // Taken again at once after it was let go, in turn, many times.
+        for (int i = 0; i < 100; ++i) SeriesLock lock(folder, "book");
+        QVERIFY(!QFileInfo::exists(file));
+    }
+
+    // Holders coming and going as fast as they can, each removing the file
+    // as it lets go: never two at once, and no file left at the end.
+    void seriesLockExcludesUnderChurn() {
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        std::atomic<int> holders{0}, overlaps{0}, taken{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                for (int i = 0; i < 20000; ++i) {
+                    try {
+                        SeriesLock lock(folder, "book");
+                        if (holders.fetch_add(1) != 0) overlaps.fetch_add(1);
+                        std::this_thread::yield();
+                        holders.fetch_sub(1);
+                        taken.fetch_add(1);
+                    } catch (const std::exception&) {
+                        // busy: another holder has it
+                    }
+                }
+            });
+        for (std::thread& thread : threads) thread.join();
+        QCOMPARE(overlaps.load(), 0);
+        QVERIFY(taken.load() > 0);
+        QVERIFY(!QFileInfo::exists(dir.filePath(".book.lock")));
+    }
+
+    void temporaryNamesTellTheirSeries_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("series");
+        QTest::addColumn<bool>("own");
+        QTest::newRow("page") << ".m~1600.gif.a1B2c3"
+                              << "m" << true;
+        QTest::newRow("book") << ".m~cbz.a1B2c3"
+                              << "m" << true;
+        QTest::newRow("no name") << ".~1600.gif.a1B2c3"
+                                 << "" << true;
+        QTest::newRow("no name's book") << ".~cbz.a1B2c3"
+                                        << "" << true;
+        QTest::newRow("tilde in the name") << ".a~b~1600.gif.a1B2c3"
+                                           << "a~b" << true;
+        QTest::newRow("a longer series' page") << ".m160~1629.gif.a1B2c3"
+                                               << "m" << false;
+        QTest::newRow("a longer series' book") << ".m1~cbz.a1B2c3"
+                                               << "m" << false;
+        QTest::newRow("a shorter series' page") << ".m~1601629.gif.a1B2c3"
+                                                << "m160" << false;
+        QTest::newRow("tilde series' page") << ".a~b~1600.gif.a1B2c3"
+                                            << "a" << false;
+        QTest::newRow("the page file") << "m1600.gif"
+                                       << "m" << false;
+        QTest::newRow("the atomic file's own") << ".m1600.gif.a1B2c3"
+                                               << "m" << false;
+        QTest::newRow("the lock") << ".m.lock"
+                                  << "m" << false;
+        QTest::newRow("no number") << ".m~.gif.a1B2c3"
+                                   << "m" << false;
+        QTest::newRow("five random") << ".m~1600.gif.a1B2c"
+                                     << "m" << false;
+        QTest::newRow("seven random") << ".m~1600.gif.a1B2c3d"
+                                      << "m" << false;
+        QTest::newRow("not random") << ".m~1600.gif.a1B-c3"
+                                    << "m" << false;
+        QTest::newRow("another kind") << ".m~1600.png.a1B2c3"
+                                      << "m" << false;
+        QTest::newRow("sign") << ".m~-1600.gif.a1B2c3"
+                              << "m" << false;
+    }
+
+    void temporaryNamesTellTheirSeries() {
+        QFETCH(QString, name);
+        QFETCH(QString, series);
+        QFETCH(bool, own);
+        QCOMPARE(IsTemporaryOf(name.toStdString(), series.toStdString()), own);
+        if (own && name.contains(".gif."))
+            QVERIFY(name.startsWith(QString::fromStdString(PageTemporaryName(series.toStdString(), 1600))));
+        else if (own)
+            QVERIFY(name.startsWith(QString::fromStdString(BookTemporaryName(series.toStdString()))));
+    }
+
+    void leftTemporariesOfTheSeriesAloneGo() {
+        QTemporaryDir dir;
+        const QStringList gone{".m~1600.gif.a1B2c3", ".m~cbz.Zz9yY8"};
+        const QStringList kept{".m1~600.gif.a1B2c3", ".m160~1629.gif.a1B2c3", ".m16~cbz.a1B2c3", ".m1600.gif.a1B2c3",
+                               "m1600.gif",          ".m~1601.gif.held00"};
+        for (const QString& name : gone + kept) QVERIFY(MakeFile(dir, name));
+        // A live writer's file: locked, as the atomic file holds its own.
+        const platform::TFileDescriptor held =
+            platform::OpenFile(dir.filePath(".m~1601.gif.held00").toStdString(), O_RDONLY);
+        QVERIFY(held && ::flock(held.Get(), LOCK_EX | LOCK_NB) == 0);
+        RemoveLeftTemporaries(dir.path().toStdString(), "m");
+        for (const QString& name : gone) QVERIFY2(!QFileInfo::exists(dir.filePath(name)), qPrintable(name));
+        for (const QString& name : kept) QVERIFY2(QFileInfo::exists(dir.filePath(name)), qPrintable(name));
+    }
+
+    void pageTemporaryIsNamedForItsSeries() {
+        QTemporaryDir dir;
+        const std::string page = dir.filePath("m1601629.gif").toStdString();
+        platform::TAtomicFile file(page, platform::TAtomicFile::Link::Replace, PageTemporaryName("m160", 1629));
+        const QString temporary = QFileInfo(QString::fromStdString(file.TemporaryPath())).fileName();
+        QVERIFY2(IsTemporaryOf(temporary.toStdString(), "m160"), qPrintable(temporary));
+        QVERIFY(!IsTemporaryOf(temporary.toStdString(), "m"));
+        // Held by its writer until it has its name: a cleaner leaves it.
+        RemoveLeftTemporaries(dir.path().toStdString(), "m160");
+        QVERIFY(QFileInfo::exists(QString::fromStdString(file.TemporaryPath())));
+        file.Write("GIF", 3);
+        file.Commit();
+        QCOMPARE(ReadBytes(QString::fromStdString(page)), (std::vector<uint8_t>{'G', 'I', 'F'}));
+    }
+
+    // The old pages after the closing page: found once the series is whole,
+    // removed then only when asked, and only the series' own run of them.
+    void laterPagesOfAnEarlierConversion_data() {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("kept") << false;
+        QTest::newRow("replaced") << true;
+    }
+
+    void laterPagesOfAnEarlierConversion() {
+        QFETCH(bool, replace);
+        QTemporaryDir dir;
+        for (int n = 1600; n < 1660; ++n) QVERIFY(MakeFile(dir, QString("b%1.gif").arg(n)));
+        // Another series whose names begin with this one's, a gap and what
+        // lies past it, and files that are not page files of the series.
+        const QStringList kept{"b11600.gif", "b11601.gif", "b1661.gif", "b01650.gif", "b1650.gif.bak", "b1650.png"};
+        for (const QString& name : kept) QVERIFY(MakeFile(dir, name));
+        ConversionRequest request;
+        request.SaveFolder = dir.path().toStdString();
+        request.SeriesName = "b";
+        request.replace = replace;
+        PageLook look = PageLook::Editor();
+        PageEngine engine(DocumentOf(NumberedLines(40).toUtf8(), look), look, QSize(240, 320));
+        PageConversion conversion(engine, request);
+        while (!conversion.Done()) {
+            conversion.WriteNext();
+            // Never before the series is whole.
+            if (!conversion.Done()) QVERIFY(QFileInfo::exists(dir.filePath("b1659.gif")));
+        }
+        const int32_t closing = conversion.PageNumber() - 1;
+        QVERIFY(closing < 1640);
+        QCOMPARE(conversion.Later().First, closing + 1);
+        QCOMPARE(conversion.Later().Last, 1659);
+        QCOMPARE(conversion.Later().Count(), 1659 - closing);
+        for (int n = 1600; n < 1660; ++n)
+            QCOMPARE(QFileInfo::exists(dir.filePath(QString("b%1.gif").arg(n))), n <= closing || !replace);
+        for (const QString& name : kept) QVERIFY2(QFileInfo::exists(dir.filePath(name)), qPrintable(name));
+        QCOMPARE(ReadBytes(dir.filePath("b11600.gif")), (std::vector<uint8_t>{'o', 'l', 'd'}));
     }
 
     void emptyFolderIsTheCurrentFolder() {

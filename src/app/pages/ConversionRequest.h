@@ -17,6 +17,7 @@ struct ConversionRequest {
     int32_t FirstPageNumber = 1600;         // number of the first page file
     PageOptions Options;                    // palette, crisp text, margins, spacing, hyphenation
     bool WriteBook = false;                 // SERIES.cbz of the pages too
+    bool replace = false;                   // page files of the series after the closing page removed at the end
 };
 
 // The folder page files go to: SaveFolder, or the current folder when empty

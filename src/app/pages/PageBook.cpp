@@ -60,7 +60,7 @@ std::vector<uint8_t> BytesOf(zip_source_t* source, const std::string& path) {
 
 void PageBook::Add(const std::string& pagePath) { pages_.push_back({BaseName(pagePath), ReadWhole(pagePath)}); }
 
-void PageBook::Write(const std::string& path) const {
+void PageBook::Write(const std::string& path, const std::string& temporaryName) const {
     zip_error_t error;
     zip_error_init(&error);
     SourcePtr memory(zip_source_buffer_create(nullptr, 0, 0, &error));
@@ -85,5 +85,5 @@ void PageBook::Write(const std::string& path) const {
     }
     if (zip_close(archive.get()) < 0) Fail(path, zip_strerror(archive.get()));
     archive.release();  // closed: nothing left to discard
-    WritePageFile(path, BytesOf(memory.get(), path));
+    WritePageFile(path, BytesOf(memory.get(), path), temporaryName);
 }

@@ -14,8 +14,9 @@ public:
     int Count() const { return int(pages_.size()); }
 
     // Builds the archive in memory and writes it whole through WritePageFile
-    // (a new file renamed over the old one). Raises an error naming the path.
-    void Write(const std::string& path) const;
+    // (a new file, named temporaryName and six random characters, renamed
+    // over the old one). Raises an error naming the path.
+    void Write(const std::string& path, const std::string& temporaryName = {}) const;
 
 private:
     struct Page {

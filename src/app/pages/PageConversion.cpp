@@ -31,7 +31,7 @@ std::string PageConversion::WriteNext() {
         Encode(*last_);
     }
     const std::string path = PageFilePath(request_, number_);
-    WritePageFile(path, file_.Bytes());
+    WritePageFile(path, file_.Bytes(), PageTemporaryName(request_.SeriesName, number_));
     prevSize_ = curSize_;
     curSize_ = int32_t(file_.Bytes().size());
     ++number_;
@@ -39,8 +39,16 @@ std::string PageConversion::WriteNext() {
     if (book_ && !closing) book_->Add(path);
     // A stopped conversion never gets here: a book of part of the text would
     // pass for the whole one.
-    if (book_ && Done()) book_->Write(BookPath());
+    if (book_ && Done()) book_->Write(BookPath(), BookTemporaryName(request_.SeriesName));
+    if (Done()) EndSeries();
     return path;
+}
+
+void PageConversion::EndSeries() {
+    // Only once the new series is whole: until then the old pages are all
+    // the reader has past the new ones written so far.
+    later_ = FindLaterPages(request_, number_);
+    if (request_.replace) RemoveLaterPages(request_, later_);
 }
 
 void PageConversion::Encode(const QImage& image) {

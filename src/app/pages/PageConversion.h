@@ -41,9 +41,14 @@ public:
     int32_t CurPageSize() const { return curSize_; }
     // Where the book goes (written only when asked for and done).
     std::string BookPath() const { return PageBookPath(request_); }
+    // Once done: the page files an earlier conversion of the series left
+    // after the closing page (FindLaterPages), removed by then when the
+    // request says replace.
+    const LaterPages& Later() const { return later_; }
 
 private:
     void Encode(const QImage& image);
+    void EndSeries();
 
     PageEngine& engine_;
     const ConversionRequest request_;
@@ -54,4 +59,5 @@ private:
     const QImage* last_ = nullptr;
     int written_ = 0;
     int32_t number_, prevSize_ = 1, curSize_ = 2;
+    LaterPages later_;
 };

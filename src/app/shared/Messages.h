@@ -150,6 +150,18 @@
       "Записана %1 страница|Записано %1 страницы|Записано %1 страниц") \
     P(StoppedPagesWritten, "Stopped, %1 page written|Stopped, %1 pages written", \
       "Остановлено, записана %1 страница|Остановлено, записано %1 страницы|Остановлено, записано %1 страниц") \
+    P(LaterPagesLeft, \
+      "%1 page file of an earlier conversion is left after the closing page (%2 to %3); --replace removes it|" \
+      "%1 page files of an earlier conversion are left after the closing page (%2 to %3); --replace removes them", \
+      "после последней страницы осталась %1 страница прежнего преобразования (%2 … %3); --replace удалит её|" \
+      "после последней страницы остались %1 страницы прежнего преобразования (%2 … %3); --replace удалит их|" \
+      "после последней страницы осталось %1 страниц прежнего преобразования (%2 … %3); --replace удалит их") \
+    P(LaterPagesRemoved, \
+      "Removed %1 page file of an earlier conversion after the closing page (%2 to %3)|" \
+      "Removed %1 page files of an earlier conversion after the closing page (%2 to %3)", \
+      "Удалена %1 страница прежнего преобразования после последней страницы (%2 … %3)|" \
+      "Удалены %1 страницы прежнего преобразования после последней страницы (%2 … %3)|" \
+      "Удалено %1 страниц прежнего преобразования после последней страницы (%2 … %3)") \
     X(StandardOutput, "Cannot write to standard output. %1", "Не удаётся писать в стандартный вывод. %1") \
     X(TryHelp, "Try 'pagelux --help'.", "Справка: «pagelux --help».") \
     X(UnknownOption, "unknown option %1", "неизвестный параметр %1") \
