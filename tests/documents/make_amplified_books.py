@@ -12,6 +12,10 @@ and most page files it may give ("LOW-HIGH", "-" for any).
 """
 import os, struct, sys, zipfile, zlib
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_hostile_books import write_book  # noqa: E402
+
 WORDS = "Amplified words stay on the page. "
 
 
@@ -45,9 +49,10 @@ def xhtml(body, head=""):
             f"<head><title>t</title>{head}</head><body>{body}</body></html>")
 
 
-def epub(path, documents, spine, extra=(), manifest_extra=""):
+def epub(path, documents, spine, extra=(), manifest_extra="", spine_extra=""):
     """documents: {name: xhtml}; spine: the names in reading order (repeats
-    allowed); extra: (name, bytes) entries beside them."""
+    allowed); extra: (name, bytes) entries beside them; manifest_extra and
+    spine_extra: more items and references as they are."""
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr(zipfile.ZipInfo("mimetype"), "application/epub+zip", compress_type=zipfile.ZIP_STORED)
         z.writestr("META-INF/container.xml",
@@ -61,7 +66,7 @@ def epub(path, documents, spine, extra=(), manifest_extra=""):
                    "<?xml version='1.0'?><package xmlns='http://www.idpf.org/2007/opf' version='3.0' unique-identifier='id'>"
                    "<metadata xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:identifier id='id'>x</dc:identifier>"
                    "<dc:title>Amplified</dc:title><dc:language>en</dc:language></metadata>"
-                   f"<manifest>{items}{manifest_extra}</manifest><spine>{refs}</spine></package>")
+                   f"<manifest>{items}{manifest_extra}</manifest><spine>{refs}{spine_extra}</spine></package>")
         for name, text in documents.items():
             z.writestr("OEBPS/" + name, text)
         for name, data in extra:
@@ -79,16 +84,7 @@ def main():
     cases = []
 
     def case(name, book_name, data, exit_status, message="-", text="text", memory="-", setup=None, pages="-"):
-        folder = os.path.join(root, "book", name)
-        os.makedirs(folder, exist_ok=True)
-        path = os.path.join(folder, book_name)
-        if callable(data):
-            data(path)
-        else:
-            with open(path, "wb") as f:
-                f.write(data.encode() if isinstance(data, str) else data)
-        if setup:
-            setup(folder)
+        path = write_book(root, name, book_name, data, setup)
         cases.append((name, path, str(exit_status), message, text, memory, pages))
 
     chapter = xhtml("".join(f"<p>{i}. {WORDS * 3}</p>" for i in range(900)))  # about 92 KB
@@ -193,29 +189,13 @@ def main():
     case("fb2-utf16le", "book.fb2", fb2.encode("utf-16-le"), 0)
     case("fb2-utf16be-as-txt", "book.txt", fb2.encode("utf-16-be"), 0)
     case("spine-dotdot", "book.epub",
-         lambda p: epub_dotdot(p, small), 1, "leaves the book", "-")
+         lambda p: epub(p, {"c.xhtml": small}, ["c.xhtml"],
+                        manifest_extra="<item id='out' href='../../outside.xhtml' media-type='application/xhtml+xml'/>",
+                        spine_extra="<itemref idref='out'/>"), 1, "leaves the book", "-")
 
     with open(os.path.join(root, "cases.tsv"), "w") as f:
         for row in cases:
             f.write("\t".join(row) + "\n")
-
-
-def epub_dotdot(path, document):
-    """An EPUB whose spine names an entry that climbs out of the archive."""
-    with zipfile.ZipFile(path, "w") as z:
-        z.writestr(zipfile.ZipInfo("mimetype"), "application/epub+zip", compress_type=zipfile.ZIP_STORED)
-        z.writestr("META-INF/container.xml",
-                   "<?xml version='1.0'?><container version='1.0' xmlns='urn:oasis:names:tc:opendocument:xmlns:container'>"
-                   "<rootfiles><rootfile full-path='OEBPS/content.opf' media-type='application/oebps-package+xml'/>"
-                   "</rootfiles></container>")
-        z.writestr("OEBPS/content.opf",
-                   "<?xml version='1.0'?><package xmlns='http://www.idpf.org/2007/opf' version='3.0' unique-identifier='id'>"
-                   "<metadata xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:identifier id='id'>x</dc:identifier>"
-                   "<dc:title>Out</dc:title></metadata><manifest>"
-                   "<item id='c' href='c.xhtml' media-type='application/xhtml+xml'/>"
-                   "<item id='out' href='../../outside.xhtml' media-type='application/xhtml+xml'/>"
-                   "</manifest><spine><itemref idref='c'/><itemref idref='out'/></spine></package>")
-        z.writestr("OEBPS/c.xhtml", document)
 
 
 if __name__ == "__main__":
