@@ -7,11 +7,11 @@
 #include "MarkupTree.h"
 #include "TextDecoding.h"
 
-#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace app {
 
@@ -55,12 +55,14 @@ public:
     // A sheet given twice applies once, where it was given last (the same
     // rules in the same place win as they did).
     void KeepLastOfEach() {
-        QSet<const css::StyleSheet*> kept;
+        std::vector<const css::StyleSheet*> sorted = order_;
+        std::sort(sorted.begin(), sorted.end());
+        if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) return;  // none twice
+        std::unordered_set<const css::StyleSheet*> kept;
         std::vector<const css::StyleSheet*> order;
         std::vector<QString> bases;
         for (size_t i = order_.size(); i-- > 0;) {
-            if (kept.contains(order_[i])) continue;
-            kept.insert(order_[i]);
+            if (!kept.insert(order_[i]).second) continue;
             order.push_back(order_[i]);
             bases.push_back(bases_[i]);
         }
@@ -90,14 +92,10 @@ const css::StyleSheet* StyleSheets::Linked(const QString& name, ResourceLoader& 
 }
 
 const css::StyleSheet* StyleSheets::Own(const QString& text, const QString& subject) {
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArrayView(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar))),
-        QCryptographicHash::Sha1);
-    if (const auto it = own_.constFind(digest); it != own_.constEnd()) return it->get();
-    std::shared_ptr<css::StyleSheet> sheet;
-    if (Take(text.size(), subject)) sheet = std::make_shared<css::StyleSheet>(css::ParseStyleSheet(text));
-    own_.insert(digest, sheet);
-    return sheet.get();
+    if (const auto it = own_.find(text); it != own_.end()) return it->second.get();
+    std::unique_ptr<css::StyleSheet> sheet;
+    if (Take(text.size(), subject)) sheet = std::make_unique<css::StyleSheet>(css::ParseStyleSheet(text));
+    return (own_[text] = std::move(sheet)).get();
 }
 
 bool StyleSheets::Take(qint64 bytes, const QString& subject) {

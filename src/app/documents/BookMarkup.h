@@ -53,7 +53,7 @@ private:
     bool Take(qint64 bytes, const QString& subject);
 
     std::map<QString, std::unique_ptr<css::StyleSheet>> sheets_;
-    QHash<QByteArray, std::shared_ptr<css::StyleSheet>> own_;  // by the SHA-1 of their text
+    std::map<QString, std::unique_ptr<css::StyleSheet>> own_;  // <style> sheets by their text
     qint64 bytes_ = 0;
     QSet<QString> warned_;
     QSet<const css::StyleSheet*> withFonts_;

@@ -4,7 +4,6 @@
 #include "DocumentWarnings.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
@@ -236,16 +235,16 @@ QString PictureSet::Add(const QString& key, const std::optional<QByteArray>& byt
         const QByteArray own = reader_ && LooksLikeSvg(*bytes)
                                    ? SvgWithinBook(*bytes, [&](const QString& target) { return reader_(key, target); })
                                    : *bytes;
-        // The same bytes under another name are the same picture.
-        const QByteArray digest = QCryptographicHash::hash(own, QCryptographicHash::Sha1);
-        if (const auto it = byContent_.constFind(digest); it != byContent_.constEnd()) {
+        // The same bytes under another name are the same picture (the key
+        // shares the bytes the loader holds).
+        if (const auto it = byContent_.constFind(own); it != byContent_.constEnd()) {
             resource = *it;
         } else {
             const std::optional<QImage> image =
                 DecodePicture(own, key.left(200), &declared,
                               PictureRoom{kMaxBookPicturePixels / 2 - pixels_, kMaxBookPicturePixels - pixels_, page_});
             if (image) resource = Keep(*image, declared, false);
-            byContent_.insert(digest, resource);
+            byContent_.insert(own, resource);
         }
     }
     byKey_.insert(key, resource);

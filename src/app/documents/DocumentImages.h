@@ -116,7 +116,7 @@ public:
 
 private:
     QHash<QString, QString> byKey_;
-    QHash<QByteArray, QString> byContent_;  // SHA-1 of the bytes to the resource
+    QHash<QByteArray, QString> byContent_;  // the bytes to the resource
     qint64 pixels_ = 0;                     // decoded, all together
     QSize page_;
     QHash<QString, QImage> images_;
