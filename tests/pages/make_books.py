@@ -19,6 +19,19 @@ style*.epub     justified, indented (p + p) paragraphs, small caps, an
                 style-serif and style-sans ask for the generic families
 wrapped.txt     a Gutenberg-style text wrapped at 70 columns
 poem.txt        a poem
+table8.epub     pandoc: a pipe table of 8 columns ("Column number 0" headers,
+table8.html     "cell00 value" cells); the HTML standalone (pandoc -s)
+table3.epub     the same of 3 columns
+footnotes.epub  pandoc, from Markdown with footnotes [^1] in two chapters
+footnotes.html  the same as pandoc's standalone HTML
+aside.epub      EPUB 3 by hand: <aside epub:type="footnote"> between the
+                paragraphs that link to them
+inline-svg.epub inline <svg> drawings in XHTML: 200 x 100 by width and
+                height, one by its viewBox alone (120 x 60), one showing a
+                picture of the book through <image>
+fit-KIND-WxH.*  a W x H picture that is a page of its own, text after it:
+                KIND cover (EPUB cover-image), coverpage (FB2) or spine
+                (a spine item between two chapters)
 """
 import hashlib
 import io
@@ -247,3 +260,72 @@ for s in range(8):
              "We wait for day", "beside the shore", "and hear it say", "nevermore.", ""]
 with open(os.path.join(out, "poem.txt"), "w") as f:
     f.write("A POEM\n\n" + "\n".join(poem))
+
+# ---- fit-*: a full-page picture of each aspect, then text ------------------
+for w, h in [(600, 900), (1200, 1600), (2000, 300), (300, 2000), (800, 800), (240, 320)]:
+    art = picture((w, h), (204, 0, 204))
+    after = xhtml("<h1>After</h1><p>%s</p>" % prose(5, 30)).encode()
+    epub(os.path.join(out, f"fit-cover-{w}x{h}.epub"), {"cover.png": art, "c1.xhtml": after},
+         '<item id="cov" href="cover.png" media-type="image/png" properties="cover-image"/>'
+         '<item id="c1" href="c1.xhtml" media-type="application/xhtml+xml"/>', '<itemref idref="c1"/>')
+    epub(os.path.join(out, f"fit-spine-{w}x{h}.epub"),
+         {"c1.xhtml": xhtml("<h1>Before</h1><p>%s</p>" % prose(6, 30)).encode(), "art.png": art, "c2.xhtml": after},
+         '<item id="c1" href="c1.xhtml" media-type="application/xhtml+xml"/>'
+         '<item id="art" href="art.png" media-type="image/png"/>'
+         '<item id="c2" href="c2.xhtml" media-type="application/xhtml+xml"/>',
+         '<itemref idref="c1"/><itemref idref="art"/><itemref idref="c2"/>')
+    with open(os.path.join(out, f"fit-coverpage-{w}x{h}.fb2"), "w") as f:
+        f.write(f"""<?xml version="1.0" encoding="utf-8"?>
+<FictionBook xmlns="http://www.gribuser.ru/xml/fictionbook/2.0" xmlns:l="http://www.w3.org/1999/xlink">
+<description><title-info><book-title>Cover</book-title><coverpage><image l:href="#c"/></coverpage>
+<lang>en</lang></title-info></description>
+<body><section><title><p>After</p></title><p>{prose(5, 30)}</p></section></body>
+<binary id="c" content-type="image/png">{base64.b64encode(art).decode()}</binary>
+</FictionBook>""")
+
+# ---- table*: pandoc's pipe tables ------------------------------------------
+for columns in (8, 3):
+    rows = ["| " + " | ".join(f"Column number {i}" for i in range(columns)) + " |", "|" + "---|" * columns]
+    rows += ["| " + " | ".join(f"cell{r}{i} value" for i in range(columns)) + " |" for r in range(3)]
+    source = os.path.join(out, f"table{columns}.md")
+    with open(source, "w") as f:
+        f.write("---\ntitle: Table Book\nlang: en\n---\n\n# Tables\n\nSome text before the table.\n\n"
+                + "\n".join(rows) + "\n\nSome text after.\n")
+    subprocess.run(["pandoc", source, "-o", os.path.join(out, f"table{columns}.epub")], check=True)
+    subprocess.run(["pandoc", "-s", source, "-o", os.path.join(out, f"table{columns}.html")], check=True)
+
+# ---- footnotes and asides --------------------------------------------------
+source = os.path.join(out, "footnotes.md")
+with open(source, "w") as f:
+    f.write("---\ntitle: Notes Book\nlang: en\n---\n\n# Chapter One\n\n"
+            "A sentence with a note.[^1] Another with a second.[^2]\n\n# Chapter Two\n\n"
+            "Text of the second chapter with its note.[^3]\n\n"
+            "[^1]: The first note says this.\n[^2]: The second note says that.\n"
+            "[^3]: The third note belongs to chapter two.\n")
+subprocess.run(["pandoc", source, "-o", os.path.join(out, "footnotes.epub"), "--epub-chapter-level=1"], check=True)
+subprocess.run(["pandoc", "-s", source, "-o", os.path.join(out, "footnotes.html")], check=True)
+files = {}
+for c in (1, 2):
+    files[f"c{c}.xhtml"] = xhtml(
+        f"<h1>Chapter {'One' if c == 1 else 'Two'}</h1>"
+        f'<p>The paragraph with a note<a epub:type="noteref" href="#n{c}">{c}</a> here.</p>'
+        f'<aside epub:type="footnote" id="n{c}"><p>The aside note {c} says this.</p></aside>'
+        f"<p>{prose(c, 40)} The paragraph after the aside {c}.</p>").encode()
+epub(os.path.join(out, "aside.epub"), files,
+     '<item id="c1" href="c1.xhtml" media-type="application/xhtml+xml"/>'
+     '<item id="c2" href="c2.xhtml" media-type="application/xhtml+xml"/>',
+     '<itemref idref="c1"/><itemref idref="c2"/>')
+
+# ---- inline-svg.epub -------------------------------------------------------
+body = ("<h1>Drawings</h1><p>Before the drawing.</p>"
+        '<p><svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 400 200">'
+        '<rect x="0" y="0" width="400" height="200" fill="#cc00cc"/></svg></p>'
+        "<p>Between the drawings.</p>"
+        '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="0 0 120 60">'
+        '<rect width="120" height="60" fill="#ffcc00"/>'
+        '<image x="30" y="10" width="60" height="40" xlink:href="blue.png"/></svg>'
+        "<p>After the drawings.</p>")
+epub(os.path.join(out, "inline-svg.epub"),
+     {"c1.xhtml": xhtml(body).encode(), "blue.png": picture((60, 40), (0, 102, 255))},
+     '<item id="c1" href="c1.xhtml" media-type="application/xhtml+xml" properties="svg"/>'
+     '<item id="blue" href="blue.png" media-type="image/png"/>', '<itemref idref="c1"/>')

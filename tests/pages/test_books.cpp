@@ -14,10 +14,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QtTest>
 
@@ -122,6 +125,48 @@ std::vector<InkLine> InkLines(const QImage& page) {
     return lines;
 }
 
+// The lines of the laid-out document that start inside a word (not at a
+// line break opportunity) whose whole is no wider than the text width: a
+// word broken that would have fitted a line of its own. Returns the first
+// few, or an empty list.
+QStringList BrokenWords(const PageEngine& engine, int textWidth) {
+    QStringList broken;
+    const QTextDocument& d = engine.Document();
+    for (QTextBlock block = d.begin(); block.isValid() && broken.size() < 5; block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (layout == nullptr || layout->lineCount() < 2) continue;
+        std::vector<int> starts;
+        for (int i = 1; i < layout->lineCount(); ++i) starts.push_back(layout->lineAt(i).textStart());
+        // Each word (a run between spaces) with a line starting inside it.
+        const QString text = block.text();
+        static const QRegularExpression word(QStringLiteral("[^\\s\\x{2028}]+"));
+        for (auto it = word.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            const bool inside = std::any_of(starts.begin(), starts.end(), [&](int start) {
+                return start > match.capturedStart() && start < match.capturedEnd();
+            });
+            if (!inside || match.captured().contains('-')) continue;  // a hyphen is a place to break
+            QTextCursor at(const_cast<QTextDocument*>(&d));
+            at.setPosition(block.position() + int(match.capturedStart()) + 1);
+            if (QFontMetricsF(at.charFormat().font()).horizontalAdvance(match.captured()) <= textWidth)
+                broken << match.captured();
+        }
+    }
+    return broken;
+}
+
+// The smallest pixel size of the document's text.
+int SmallestText(const QTextDocument& d) {
+    int smallest = 1000;
+    for (QTextBlock block = d.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QFont font = it.fragment().charFormat().font();
+            if (it.fragment().text().trimmed().isEmpty()) continue;
+            smallest = std::min(smallest, font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF() * 4 / 3));
+        }
+    return smallest;
+}
+
 }  // namespace
 
 class BookPageTests : public QObject {
@@ -188,6 +233,273 @@ private slots:
         QVERIFY2(framed >= pictures, qPrintable(QString("%1 framed pictures").arg(framed)));
         const QString lines = CheckEveryLineWhole(*book.engine);
         QVERIFY2(lines.isEmpty(), qPrintable(lines));
+    }
+
+    // A picture that is a page of its own (an EPUB cover, an FB2 coverpage,
+    // a spine picture), of every aspect at every page size: its ink is on
+    // one page only, whole and inside the page, and the page after it
+    // starts with text.
+    void fullPagePictures() {
+        const QSize sizes[] = {kPhone, QSize(600, 800), QSize(226, 218), QSize(320, 240)};
+        const QString aspects[] = {"600x900", "1200x1600", "2000x300", "300x2000", "800x800", "240x320"};
+        const QString kinds[] = {"fit-cover-%1.epub", "fit-coverpage-%1.fb2", "fit-spine-%1.epub"};
+        auto art = [](QRgb c) { return Near(c, qRgb(204, 0, 204), 8) || (Near(c, kFrameGreen, 8) && qRed(c) < 40); };
+        auto check = [&](const QString& name, QSize size) -> QString {
+            const Book book = Convert(name, size);
+            std::vector<size_t> shown;
+            for (size_t i = 0; i + 1 < book.pages.size(); ++i)
+                if (!BoundsOf(book.pages[i], art).isEmpty()) shown.push_back(i);
+            if (shown.size() != 1) return QString("the picture is on %1 pages").arg(shown.size());
+            const QString whole = CheckPicturesWhole({book.pages[shown[0]], book.pages[shown[0]]});
+            if (!whole.isEmpty()) return whole;
+            const QString edges = CheckEdges(book.pages);
+            if (!edges.isEmpty()) return edges;
+            if (shown[0] + 2 >= book.pages.size()) return "no page after the picture";
+            const std::vector<int> runs = DarkRunStarts(book.pages[shown[0] + 1]);
+            if (runs.empty() || runs.front() >= 12) return "the page after it starts with no text";
+            return QString();
+        };
+        QStringList failures;
+        for (const QSize size : sizes)
+            for (const QString& kind : kinds)
+                for (const QString& aspect : aspects) {
+                    const QString failure = check(kind.arg(aspect), size);
+                    if (!failure.isEmpty())
+                        failures << QString("%1 at %2 x %3: %4")
+                                        .arg(kind.arg(aspect))
+                                        .arg(size.width())
+                                        .arg(size.height())
+                                        .arg(failure);
+                }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+    }
+
+    // A heading's word wider than the page is drawn smaller until it fits,
+    // never below the body size, and is broken only where it does not fit
+    // even then; on a large page the heading keeps its size.
+    void headingWords_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("broken");  // the word cannot fit at the body size
+        QTest::addColumn<bool>("smaller");
+        const QByteArray fb2 =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+            "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\">"
+            "<description><title-info><author><first-name>Анна</first-name><last-name>Автор</last-name></author>"
+            "<book-title>Книга с примечаниями</book-title><lang>ru</lang></title-info></description>"
+            "<body><section><title><p>Глава первая</p></title><p>Текст главы идёт здесь.</p></section></body>"
+            "</FictionBook>";
+        auto html = [](const char* heading) {
+            return QByteArray("<!DOCTYPE html><html><body><h1>") + heading +
+                   "</h1><p>The text of the chapter.</p></body></html>";
+        };
+        QTest::newRow("FB2 title") << "title.fb2" << fb2 << kPhone << false << true;
+        QTest::newRow("FB2 title, large page") << "title.fb2" << fb2 << QSize(600, 800) << false << false;
+        QTest::newRow("HTML heading") << "heading.html" << html("Достопримечательности города") << kPhone << false
+                                      << true;
+        QTest::newRow("too long even at the body size")
+            << "long.html" << html("Pneumonoultramicroscopicsilicovolcanoconiosis here") << kPhone << true << true;
+    }
+    void headingWords() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QFETCH(bool, broken);
+        QFETCH(bool, smaller);
+        QFile file(Path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        // A heading's size to the body's, and whether a word of it is broken.
+        auto heading = [](const QTextDocument& d, qreal* share) {
+            const QFont standard = d.defaultFont();
+            const qreal body = standard.pixelSize() > 0 ? standard.pixelSize() : standard.pointSizeF() * 96 / 72;
+            QTextBlock block = d.begin();
+            while (block.isValid() && block.blockFormat().headingLevel() != 1) block = block.next();
+            if (!block.isValid()) return false;
+            const QFont font = block.begin().fragment().charFormat().font();
+            *share = (font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72) / body;
+            const QString text = block.text();
+            for (int i = 1; i < block.layout()->lineCount(); ++i) {
+                const QChar before = text[block.layout()->lineAt(i).textStart() - 1];
+                if (!before.isSpace() && before != QChar::LineSeparator) return true;  // a line starts inside a word
+            }
+            return false;
+        };
+        const Book book = Convert(name, size);
+        const QString edges = CheckEdges(book.pages);
+        QVERIFY2(edges.isEmpty(), qPrintable(edges));
+        qreal share = 0, wide = 0;
+        QCOMPARE(heading(book.engine->Document(), &share), broken);
+        heading(Convert(name, QSize(1920, 1080)).engine->Document(), &wide);
+        QVERIFY2(share >= 1, qPrintable(QString("the heading at %1 times the body").arg(share)));
+        QCOMPARE(share < wide, smaller);
+        if (broken) QCOMPARE(share, 1.0);
+        qInfo("%s: the heading at %.2f times the body (%.2f on a large page)", qPrintable(name), share, wide);
+    }
+
+    // A table too wide for the page: no word of a cell broken unless it
+    // alone is wider than the text, no text below the readable floor; one
+    // that cannot keep its words whole even so is read row by row, each
+    // cell under its column's header.
+    void tableWords_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("reflowed");
+        QTest::newRow("8 columns, EPUB") << "table8.epub" << true;
+        QTest::newRow("8 columns, HTML") << "table8.html" << true;
+        QTest::newRow("3 columns, EPUB") << "table3.epub" << false;
+        QTest::newRow("3 columns, HTML") << "table3.html" << false;
+    }
+    void tableWords() {
+        QFETCH(QString, name);
+        QFETCH(bool, reflowed);
+        const Book book = Convert(name);
+        const QString series = CheckSeries(book.pages);
+        QVERIFY2(series.isEmpty(), qPrintable(series));
+        const QString edges = CheckEdges(book.pages);
+        QVERIFY2(edges.isEmpty(), qPrintable(edges));
+        const QStringList broken = BrokenWords(*book.engine, kPhone.width());
+        QVERIFY2(broken.isEmpty(), qPrintable("broken words: " + broken.join(", ")));
+        const QTextDocument& d = book.engine->Document();
+        QVERIFY2(SmallestText(d) >= 11, qPrintable(QString("text of %1 px").arg(SmallestText(d))));
+        const QString text = d.toPlainText();
+        QTextTable* table = d.find("cell12 value").currentTable();
+        QCOMPARE(table == nullptr, reflowed);
+        if (reflowed) {
+            for (const QString& cell :
+                 {QStringLiteral("Column number 0: cell00 value"), QStringLiteral("Column number 3: cell23 value"),
+                  QStringLiteral("Column number 7: cell27 value")})
+                QVERIFY2(text.contains(cell), qPrintable(cell));
+            QVERIFY(!text.contains(QRegularExpression("Column number 0\\s*\\n\\s*Column number 1")));
+        }
+        qInfo("%s: %d pages, text of %d px at least", qPrintable(name), int(book.pages.size()) - 1, SmallestText(d));
+    }
+
+    // The notes of an EPUB or HTML chapter follow its text, in a smaller
+    // size, each under its number; not where the body holds them, no page
+    // per note, no link back.
+    void bookNotes_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("notes");   // the notes' text, each after its chapter's
+        QTest::addColumn<QStringList>("after");   // the text each note follows
+        QTest::addColumn<QStringList>("before");  // the text each precedes, or nothing
+        QTest::newRow("pandoc EPUB") << "footnotes.epub"
+                                     << QStringList{"The first note says", "The second note says",
+                                                    "The third note belongs"}
+                                     << QStringList{"Another with a second", "Another with a second",
+                                                    "Text of the second chapter"}
+                                     << QStringList{"Chapter Two", "Chapter Two", ""};
+        QTest::newRow("pandoc HTML") << "footnotes.html"
+                                     << QStringList{"The first note says", "The second note says",
+                                                    "The third note belongs"}
+                                     << QStringList{"Text of the second chapter", "Text of the second chapter",
+                                                    "Text of the second chapter"}
+                                     << QStringList{"", "", ""};
+        QTest::newRow("EPUB 3 asides") << "aside.epub" << QStringList{"The aside note 1", "The aside note 2"}
+                                       << QStringList{"after the aside 1", "after the aside 2"}
+                                       << QStringList{"Chapter Two", ""};
+    }
+    void bookNotes() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, notes);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, before);
+        const Book book = Convert(name);
+        const QString series = CheckSeries(book.pages);
+        QVERIFY2(series.isEmpty(), qPrintable(series));
+        const QTextDocument& d = book.engine->Document();
+        const QString text = d.toPlainText();
+        const QFont standard = d.defaultFont();
+        const int body = standard.pixelSize() > 0 ? standard.pixelSize() : qRound(standard.pointSizeF() * 96 / 72);
+        QVERIFY2(!text.contains(QChar(0x21A9)), "a link back from a note is shown");
+        for (int n = 0; n < notes.size(); ++n) {
+            QCOMPARE(text.count(notes[n]), 1);
+            const int at = int(text.indexOf(notes[n]));
+            QVERIFY2(at > text.indexOf(after[n]), qPrintable(notes[n] + " before " + after[n]));
+            if (!before[n].isEmpty())
+                QVERIFY2(at < text.indexOf(before[n]), qPrintable(notes[n] + " after " + before[n]));
+            const QTextCursor note = d.find(notes[n]);
+            // No page per note: neither it nor its number asks for one.
+            for (const QTextBlock& block : {note.block(), note.block().previous()})
+                QCOMPARE(block.blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_Auto);
+            QVERIFY(note.charFormat().font().pixelSize() > 0 && note.charFormat().font().pixelSize() < body);
+            // Its number in the block above it.
+            const QString number = note.block().previous().text().trimmed();
+            QVERIFY2(!number.isEmpty() && number.size() <= 3 && number[0].isDigit(), qPrintable(number));
+        }
+    }
+
+    // An FB2 table long enough to go on over pages keeps its grid, and no
+    // page has its border, or anything, in its top two rows.
+    void fb2TableGrid() {
+        QByteArray rows;
+        for (int r = 0; r < 40; ++r)
+            rows += QString("<tr><td>Row %1</td><td>second cell</td><td>third</td></tr>").arg(r).toUtf8();
+        const QByteArray fb2 =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+            "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\">"
+            "<description><title-info><book-title>Grid</book-title><lang>en</lang></title-info>"
+            "</description><body><section><title><p>Tables</p></title><p>Before.</p><table>" +
+            rows + "</table><p>After.</p></section></body></FictionBook>";
+        QFile file(Path("grid.fb2"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(fb2) == fb2.size());
+        file.close();
+        for (const QSize size : {kPhone, QSize(226, 218), QSize(600, 800)}) {
+            const Book book = Convert("grid.fb2", size);
+            QTextTable* table = book.engine->Document().find("second cell").currentTable();
+            QVERIFY(table != nullptr && table->format().border() > 0);
+            const QString edges = CheckEdges(book.pages);
+            QVERIFY2(edges.isEmpty(), qPrintable(QString("%1 x %2: ").arg(size.width()).arg(size.height()) + edges));
+            const QString series = CheckSeries(book.pages);
+            QVERIFY2(series.isEmpty(), qPrintable(series));
+            // The grid: rows of ink across most of the table on every page it is on.
+            const QTextDocument& d = book.engine->Document();
+            int ruled = 0, holding = 0;
+            for (size_t i = 0; i + 1 < book.pages.size(); ++i) {
+                const PageSpan& span = book.engine->Page(int(i));
+                const QTextCursor cell = d.find("second cell", span.FirstPosition);
+                if (cell.isNull() || cell.position() > span.EndPosition) continue;
+                ++holding;
+                const QImage& page = book.pages[i];
+                for (int y = 0; y < page.height(); ++y) {
+                    int run = 0, longest = 0;  // a rule across the table: text leaves gaps
+                    for (int x = 0; x < page.width(); ++x) {
+                        run = Inked(page.pixel(x, y) | 0xFF000000) ? run + 1 : 0;
+                        longest = std::max(longest, run);
+                    }
+                    if (longest >= 100) {
+                        ++ruled;
+                        break;
+                    }
+                }
+            }
+            QVERIFY2(holding >= 2 && ruled == holding, qPrintable(QString("%1 x %2: %3 of %4 pages ruled")
+                                                                      .arg(size.width())
+                                                                      .arg(size.height())
+                                                                      .arg(ruled)
+                                                                      .arg(holding)));
+        }
+    }
+
+    // Inline SVG drawings are drawn as pictures at the size their width and
+    // height (or viewBox) give, the book's own picture inside one of them.
+    void inlineSvg() {
+        const Book book = Convert("inline-svg.epub");
+        const QString series = CheckSeries(book.pages);
+        QVERIFY2(series.isEmpty(), qPrintable(series));
+        QRect magenta, yellow, blue;
+        for (size_t i = 0; i + 1 < book.pages.size(); ++i) {
+            magenta |= BoundsOf(book.pages[i], [](QRgb c) { return Near(c, qRgb(204, 0, 204), 8); });
+            yellow |= BoundsOf(book.pages[i], [](QRgb c) { return Near(c, qRgb(255, 204, 0), 8); });
+            blue |= BoundsOf(book.pages[i], [](QRgb c) { return Near(c, qRgb(0, 102, 255), 8); });
+        }
+        QVERIFY2(std::abs(magenta.width() - 200) <= 2 && std::abs(magenta.height() - 100) <= 2,
+                 qPrintable(QString("the drawing is %1 x %2").arg(magenta.width()).arg(magenta.height())));
+        QVERIFY2(std::abs(yellow.width() - 120) <= 2 && std::abs(yellow.height() - 60) <= 2,
+                 qPrintable(QString("the drawing is %1 x %2").arg(yellow.width()).arg(yellow.height())));
+        QVERIFY2(!blue.isEmpty() && yellow.contains(blue), "the book's picture inside the drawing");
+        const QString text = book.engine->Document().toPlainText();
+        QVERIFY(text.indexOf("Before the drawing") < text.indexOf("After the drawings"));
     }
 
     // The cover is the first page, alone and filling it; pandoc's title page

@@ -160,13 +160,16 @@ private slots:
         QCOMPARE(indented, 2);
     }
 
-    // Too wide for Qt's layout, the table keeps its grid at a smaller size,
-    // no smaller than half; far too wide, its cells become paragraphs.
+    // Too wide for Qt's layout with its words whole, the table keeps its
+    // grid at a smaller size, no smaller than three quarters; far too wide,
+    // its cells become paragraphs (14 columns of "Heading13" cannot keep
+    // their words whole at 240 pixels).
     void wideTablesShrinkOrReflow_data() {
         QTest::addColumn<int>("columns");
         QTest::addColumn<bool>("grid");
-        QTest::newRow("4 columns fit") << 4 << true;
-        QTest::newRow("14 columns shrink") << 14 << true;
+        QTest::newRow("2 columns fit") << 2 << true;
+        QTest::newRow("3 columns shrink") << 3 << true;
+        QTest::newRow("14 columns re-flow") << 14 << false;
         QTest::newRow("60 columns re-flow") << 60 << false;
     }
     void wideTablesShrinkOrReflow() {
@@ -180,8 +183,24 @@ private slots:
         const QTextTable* table = qobject_cast<QTextTable*>(frames.front());
         const int body = copy.begin().charFormat().font().pixelSize();
         const int cell = table->cellAt(1, 0).firstCursorPosition().charFormat().font().pixelSize();
-        QVERIFY2(cell * 2 >= body && cell <= body, qPrintable(QString("%1 in %2").arg(cell).arg(body)));
-        if (columns == 4) QCOMPARE(cell, body);
+        QVERIFY2(cell * 4 >= body * 3 && cell <= body, qPrintable(QString("%1 in %2").arg(cell).arg(body)));
+        QCOMPARE(cell == body, columns == 2);
+    }
+
+    // A column's share of the table (a width in per cent, as pandoc and
+    // desktop pages give) narrower than its words is let go: the words stay
+    // whole and the table keeps its size.
+    void columnSharesKeepWords() {
+        QString rows;
+        for (int r = 0; r < 3; ++r)
+            rows += QString("<tr><td width=\"8%\">Wonderful%1</td><td width=\"92%\">x</td></tr>").arg(r);
+        PageEngine engine(Html("<table border=\"1\">" + rows + "</table>"), LookWith(), QSize(240, 320));
+        const QTextDocument& copy = engine.Document();
+        const QTextTable* table = copy.find("Wonderful1").currentTable();
+        QVERIFY(table != nullptr);
+        const QTextBlock cell = copy.find("Wonderful1").block();
+        QCOMPARE(cell.layout()->lineCount(), 1);  // not broken inside the word
+        QCOMPARE(cell.charFormat().font().pixelSize(), copy.begin().charFormat().font().pixelSize());
     }
 
     // A text's pre-formatted lines wrap too (an HTML page without the book

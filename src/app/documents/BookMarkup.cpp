@@ -1,6 +1,7 @@
 #include "BookMarkup.h"
 
 #include "BookFonts.h"
+#include "BookNotes.h"
 #include "Cascade.h"
 #include "DocumentWarnings.h"
 #include "EditorHtml.h"
@@ -198,6 +199,15 @@ BookPart ReadBookPart(const MarkupSource& source, ResourceLoader& loader, Pictur
         if (!name.isEmpty()) part.pictures << key;
         return name;
     };
+    // An inline drawing goes the way of an SVG file: its references to the
+    // book's pictures made from the document's folder.
+    int drawings = 0;
+    options.drawing = [&](const QByteArray& svg) {
+        const QString key = source.name + "#pagelux-svg-" + QString::number(++drawings);
+        const QString name = pictures.Add(key, svg);
+        if (!name.isEmpty()) part.pictures << key;
+        return name;
+    };
     const int body = tree.Find(u"body");
     const int top = body < 0 ? 0 : body;
     // A break to avoid before the document: on its root, body or first block.
@@ -212,7 +222,20 @@ BookPart ReadBookPart(const MarkupSource& source, ResourceLoader& loader, Pictur
     part.viewport = ViewportOf(tree);
     part.hasText = !tree.TextOf(top).trimmed().isEmpty();
     part.html.reserve(source.text.size());
+    // The document's notes after its text, not where it holds them.
+    const DocumentNotes notes = FindNotes(tree);
+    if (!notes.notes.empty()) options.hidden = &notes.hidden;
     WriteEditorHtml(tree, cascade, top, wrapper, namer, part.html, options);
+    if (notes.notes.empty()) return part;
+    EditorHtmlOptions inNote = options;
+    inNote.firstStyle.clear();
+    QStringList shown;
+    for (const DocumentNotes::Note& note : notes.notes) {
+        QString html = "<div>" + NoteNumberHtml(note.number);
+        WriteEditorHtml(tree, cascade, note.node, QString(), namer, html, inNote);
+        shown << html + "</div>";
+    }
+    part.html += NotesHtml(shown);
     return part;
 }
 

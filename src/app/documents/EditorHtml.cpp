@@ -274,6 +274,20 @@ private:
         return false;
     }
 
+    // An <svg> that only holds one <image> (a cover page's frame, as
+    // pandoc writes it) is that picture: shown as an <img>, known by its
+    // own name.
+    bool FramesOnePicture(int svg) const {
+        int images = 0;
+        const int end = tree_[svg].next >= 0 ? tree_[svg].next : int(tree_.nodes.size());
+        for (int i = svg + 1; i < end && tree_[i].depth > tree_[svg].depth; ++i) {
+            const QString& tag = tree_[i].tag;
+            if (tag.isEmpty() || tag == u"title" || tag == u"desc" || tag == u"g" || tag == u"metadata") continue;
+            if (tag != u"image" || ++images > 1) return false;
+        }
+        return images == 1;
+    }
+
     static QString AlignAttribute(const ComputedStyle& style) {
         return style.align.isEmpty() || style.align == u"left" ? QString() : " align=\"" + style.align + '"';
     }
@@ -334,7 +348,13 @@ private:
             return;
         }
         const Kind kind = KindOf(node.tag);
-        if (kind == Kind::Drop || node.HasAttribute(u"hidden")) return;
+        if (kind == Kind::Drop || node.HasAttribute(u"hidden") || (options_.hidden && options_.hidden->contains(index)))
+            return;
+        if (node.tag == u"svg" && options_.drawing && !FramesOnePicture(index)) {
+            const QString name = options_.drawing(SvgDocument(tree_, index));
+            if (!name.isEmpty()) out_ += "<img src=\"" + name.toHtmlEscaped() + "\">";
+            return;
+        }
         if (kind == Kind::Bare) {
             ComputedStyle own;
             ResolveStyle(cascade_.StyleOf(index), node, parent, own, options_.context);
@@ -406,6 +426,86 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+// SVG's names in their own case; the tree keeps every name in lower case.
+QString SvgName(const QString& name) {
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> n;
+        for (const char* each : {"viewBox",
+                                 "preserveAspectRatio",
+                                 "linearGradient",
+                                 "radialGradient",
+                                 "clipPath",
+                                 "clipPathUnits",
+                                 "gradientUnits",
+                                 "gradientTransform",
+                                 "patternUnits",
+                                 "patternTransform",
+                                 "patternContentUnits",
+                                 "spreadMethod",
+                                 "textPath",
+                                 "startOffset",
+                                 "textLength",
+                                 "lengthAdjust",
+                                 "foreignObject",
+                                 "maskUnits",
+                                 "maskContentUnits",
+                                 "markerWidth",
+                                 "markerHeight",
+                                 "markerUnits",
+                                 "refX",
+                                 "refY",
+                                 "pathLength",
+                                 "stdDeviation",
+                                 "feGaussianBlur",
+                                 "feOffset",
+                                 "feBlend",
+                                 "feColorMatrix",
+                                 "feFlood",
+                                 "feComposite",
+                                 "feMerge",
+                                 "feMergeNode",
+                                 "primitiveUnits",
+                                 "filterUnits",
+                                 "baseProfile",
+                                 "xlink:href",
+                                 "xml:space",
+                                 "altGlyph"})
+            n.insert(QString::fromLatin1(each).toLower(), QString::fromLatin1(each));
+        return n;
+    }();
+    return names.value(name, name);
+}
+
+void WriteSvg(const MarkupTree& tree, int index, QString& out) {
+    const MarkupNode& node = tree[index];
+    if (node.IsText()) {
+        out += node.text.toHtmlEscaped();
+        return;
+    }
+    out += '<' + SvgName(node.tag);
+    bool spaced = false;
+    for (const auto& [key, value] : node.attributes) {
+        out += ' ' + SvgName(key) + "=\"" + value.toHtmlEscaped() + '"';
+        spaced = spaced || key == u"xmlns";
+    }
+    if (node.tag == u"svg" && !spaced) out += QStringLiteral(" xmlns=\"http://www.w3.org/2000/svg\"");
+    if (node.tag == u"svg" && !node.HasAttribute(u"xmlns:xlink"))
+        out += QStringLiteral(" xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
+    out += '>';
+    for (int child = node.firstChild; child >= 0; child = tree[child].next) WriteSvg(tree, child, out);
+    out += "</" + SvgName(node.tag) + '>';
+}
+
+}  // namespace
+
+QByteArray SvgDocument(const MarkupTree& tree, int node) {
+    QString out;
+    WriteSvg(tree, node, out);
+    return out.toUtf8();
+}
 
 void WriteEditorHtml(const MarkupTree& tree, const Cascade& cascade, int node, const QString& wrapper,
                      const PictureNamer& pictures, QString& out, const EditorHtmlOptions& options) {

@@ -13,6 +13,7 @@
 #include "MarkupTree.h"
 #include "StyleSheet.h"
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -31,9 +32,19 @@ inline const QString kEditorHtmlCut = QStringLiteral("<!--pagelux-cut-->");
 inline constexpr qsizetype kEditorHtmlCutEvery = 1 << 16;
 
 struct EditorHtmlOptions {
-    StyleContext context;  // the page and the book's fonts the style is resolved for
-    QString firstStyle;    // CSS on the first div only ("page-break-before:always;")
+    StyleContext context;               // the page and the book's fonts the style is resolved for
+    QString firstStyle;                 // CSS on the first div only ("page-break-before:always;")
+    const QSet<int>* hidden = nullptr;  // nodes left out with their content (a chapter's notes)
+    // The resource name for an inline <svg> drawing (its markup as an SVG
+    // document), or an empty string to leave it out; without it the
+    // drawing's text and pictures are shown as they come.
+    std::function<QString(const QByteArray& svg)> drawing;
 };
+
+// An inline <svg> element of the tree as an SVG document of its own: the
+// names the tree keeps in lower case given SVG's own case (viewBox,
+// linearGradient, ...), the SVG namespace declared.
+QByteArray SvgDocument(const MarkupTree& tree, int node);
 
 // Writes the content of `node` (its children) to `out`, inside a div
 // carrying the node's own style (inside a body when `wrapper` is "body"),

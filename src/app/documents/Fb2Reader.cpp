@@ -1,5 +1,6 @@
 #include "Fb2Reader.h"
 
+#include "BookNotes.h"
 #include "DocumentImages.h"
 #include "DocumentLanguages.h"
 #include "DocumentWarnings.h"
@@ -373,12 +374,12 @@ private:
             for (auto it = notes_.cbegin(); it != notes_.cend(); ++it)
                 if (!shownNotes_.contains(it.key()) && !pendingNotes_.contains(it.key())) pendingNotes_ << it.key();
         if (pendingNotes_.isEmpty()) return;
-        html_ += "<hr width=\"30%\" align=\"left\"><div style=\"font-size:13px;\">";
+        QStringList shown;
         for (const QString& id : std::as_const(pendingNotes_)) {
             shownNotes_.insert(id);
-            html_ += notes_.value(id);
+            shown << notes_.value(id);
         }
-        html_ += "</div>";
+        html_ += NotesHtml(shown);
         pendingNotes_.clear();
     }
 
@@ -574,7 +575,7 @@ private:
             html_ += kEditorHtmlCut;
             cut_ = html_.size();
         }
-        html_ += QStringLiteral("<table border=\"0\" cellspacing=\"0\" cellpadding=\"3\"");
+        html_ += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"");
         if (pageBreak_) html_ += QStringLiteral(" style=\"page-break-before:always;\"");
         pageBreak_ = false;
         html_ += '>';

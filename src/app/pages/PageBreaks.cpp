@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTextList>
+#include <QTextTable>
 
 #include <algorithm>
 #include <cmath>
@@ -141,7 +142,9 @@ private:
             const QStringView part = QStringView(text).mid(line.textStart(), line.textLength());
             // A picture fills its line's box up to the top.
             if (part.contains(QChar::ObjectReplacementCharacter)) return Ink{box.Top(), box.Bottom()};
-            if (std::all_of(part.begin(), part.end(), InsideTheBox)) return std::nullopt;
+            // A cell's text may be drawn smaller (a table shrunk to fit),
+            // its box then leaves less air: its glyphs are looked at.
+            if (box.Flowing && std::all_of(part.begin(), part.end(), InsideTheBox)) return std::nullopt;
         }
         QRectF ink;
         for (const QGlyphRun& run : line.glyphRuns()) {
@@ -154,6 +157,33 @@ private:
         if (ink.isEmpty()) return std::nullopt;
         const double origin = box.Top() - line.y();  // the block layout's top
         return Ink{origin + ink.top(), origin + ink.bottom()};
+    }
+
+    // Where the borders around a line in a table's cell or a framed block
+    // stand above it: its cell's (or frame's) top border and padding when it
+    // is the first line there, else its own top (the side borders run
+    // through the rows above it); none for a line of the flow or without
+    // borders.
+    std::optional<double> BorderTop(size_t k) const {
+        const LineBox& box = lines_[k];
+        if (box.Flowing) return std::nullopt;
+        const QTextBlock block = document_.findBlockByNumber(box.Block);
+        QTextFrame* frame = document_.frameAt(block.position());
+        if (frame == nullptr || frame->frameFormat().border() <= 0) return std::nullopt;
+        const QTextFrameFormat format = frame->frameFormat();
+        double padding = format.padding(), border = format.border();
+        bool first = block.position() == frame->firstPosition();
+        if (const QTextTable* table = qobject_cast<QTextTable*>(frame)) {
+            const QTextTableCell cell = table->cellAt(block.position());
+            if (!cell.isValid()) return std::nullopt;
+            first = block.position() == cell.firstPosition();
+            const QTextTableCellFormat own = cell.format().toTableCellFormat();
+            padding =
+                own.hasProperty(QTextFormat::TableCellTopPadding) ? own.topPadding() : table->format().cellPadding();
+            border += table->format().cellSpacing();
+        }
+        if (box.Index != 0 || !first) return box.Top();
+        return box.Top() - block.blockFormat().topMargin() - padding - border - 1;
     }
 
     // How far down the line's ink reaches, where it leaves the box by more
@@ -174,12 +204,17 @@ private:
         page_.FirstPosition = line.Position;
         page_.LinesTop = line.Top();
         int top = opened_ ? int(std::floor(line.Top())) : 0;
-        if (const std::optional<Ink> ink = InkOf(k))
-            if (book_ ? ink->Top < top + kInkAir : ink->Top < line.Top() - kInkTolerance)
-                top = std::min(top, int(std::floor(ink->Top)) - kInkAir);
+        std::optional<Ink> ink = InkOf(k);
+        // In a book a cell's borders count as its first line's ink: drawn
+        // from there down as the layout draws them.
+        const std::optional<double> borders = book_ ? BorderTop(k) : std::nullopt;
+        if (borders) ink = Ink{ink ? std::min(ink->Top, *borders) : *borders, ink ? ink->Bottom : line.Bottom()};
+        if (ink && (book_ ? ink->Top < top + kInkAir : ink->Top < line.Top() - kInkTolerance))
+            top = std::min(top, int(std::floor(ink->Top)) - kInkAir);
         page_.Top = opened_ ? std::max(top, lastTop_ + 1) : top;
         page_.ClearTop = page_.Top;
-        if (page_.Top < std::floor(line.Top())) page_.ClearTop = line.Top();
+        if (page_.Top < std::floor(line.Top()))
+            page_.ClearTop = borders ? std::max(*borders, double(page_.Top)) : line.Top();
         if (k > 0) {
             const double before = InkBottom(k - 1);  // the ink of the line before, where it passes its box
             if (before > line.Top() + kInkTolerance && before > page_.ClearTop) page_.ClearTop = before;

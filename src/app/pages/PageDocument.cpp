@@ -1,6 +1,7 @@
 #include "PageDocument.h"
 
 #include "Hyphenation.h"
+#include "PageHeadings.h"
 #include "PagePictures.h"
 #include "PageTables.h"
 
@@ -208,6 +209,7 @@ void ApplyPageOptions(QTextDocument& document, const PageOptions& options, const
     if (options.Spacing != 100) blocks.setLineHeight(options.Spacing, QTextBlockFormat::ProportionalHeight);
     if (!chars.properties().isEmpty() || !blocks.properties().isEmpty()) MergeEverywhere(document, chars, blocks);
     if (setting.FontScale != 1) ScaleSizes(document, setting.FontScale);
+    if (setting.Book) FitHeadings(document, setting);
     WrapPreformatted(document, setting);
     FitPictures(document, setting);
     FitTables(document, setting);

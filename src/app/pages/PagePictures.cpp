@@ -100,6 +100,16 @@ qreal TextDescent(const QTextBlock& block, const QTextImageFormat& format, const
     return std::ceil(descent);
 }
 
+// The height a page of its own leaves its picture. The first page shows
+// the document from its top, so its line starts below the document's
+// margin; a later page opens kInkAir rows above a book's first line (a
+// picture's ink is its whole box). The same room at the bottom keeps the
+// picture off the page's last rows on either.
+qreal PageRoom(const QTextDocument& document, const PageSetting& setting) {
+    const qreal above = std::max<qreal>(document.documentMargin(), setting.Book ? kInkAir : 0);
+    return setting.TextArea.height() - 2 * above;
+}
+
 }  // namespace
 
 void FitPictures(QTextDocument& document, const PageSetting& setting) {
@@ -120,9 +130,9 @@ void FitPictures(QTextDocument& document, const PageSetting& setting) {
         // In a table the cell's width is not known yet: the table is fitted
         // after the layout, picture and all.
         const qreal width = page || table ? fullWidth : LineRoom(document, block, setting.TextArea.width());
-        // A book's page keeps rows clear above its first line, a picture too.
-        const qreal height = setting.TextArea.height() - TextDescent(block, picture->Format, setting.Device) -
-                             (setting.Book ? kInkAir : 0);
+        const qreal height = page ? PageRoom(document, setting)
+                                  : setting.TextArea.height() - TextDescent(block, picture->Format, setting.Device) -
+                                        (setting.Book ? kInkAir : 0);
         qreal scale = std::min(width / natural.width(), std::max<qreal>(1, height) / natural.height());
         if (!page) scale = std::min<qreal>(1, scale);
         QSizeF size = natural;

@@ -1,12 +1,15 @@
 #include "PageTables.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include <algorithm>
@@ -16,8 +19,11 @@
 
 namespace {
 
-// A table is shrunk down to this share of its size before it is re-flowed.
-constexpr qreal kLeastScale = 0.5;
+// A table is shrunk down to this share of its size before it is re-flowed,
+// and never makes its text smaller than kLeastPixels: below either it is
+// no longer read with ease.
+constexpr qreal kLeastScale = 0.75;
+constexpr qreal kLeastPixels = 11;
 // A trial drawing of a table: this many text widths wide, this many pixels
 // of its top.
 constexpr qreal kTrialWidths = 4, kTrialHeight = 400;
@@ -126,11 +132,60 @@ QTextDocumentFragment FragmentOf(QTextDocument& document, QTextTable* table) {
     return cursor.selection();
 }
 
-// The table alone at the page's width, shrunk by the scale: how much
-// narrower it must still become (1 or more: it fits). What it draws tells:
-// Qt's frame rectangles of a table do not match its drawing, and its columns
-// are as wide in every row, so its top rows show how wide it is.
-qreal Trial(const QTextDocument& like, const QTextDocumentFragment& fragment, const PageSetting& setting, qreal scale) {
+// The pixel size of a character format's text.
+qreal PixelsOf(const QTextCharFormat& format) {
+    const QFont font = format.font();
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
+}
+
+// The smallest share a table may be shrunk to: kLeastScale, or less
+// shrinking where its smallest text would pass below kLeastPixels.
+qreal LeastScale(const QTextDocument& document, const QTextTable* table) {
+    qreal smallest = 0;
+    for (QTextBlock block = document.findBlock(table->firstPosition());
+         block.isValid() && block.position() <= table->lastPosition(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const qreal pixels = PixelsOf(it.fragment().charFormat());
+            if (pixels > 0 && (smallest == 0 || pixels < smallest)) smallest = pixels;
+        }
+    return smallest > 0 ? std::clamp(kLeastPixels / smallest, kLeastScale, 1.0) : kLeastScale;
+}
+
+// A line of a cell starts inside a word that alone would fit the text
+// width: Qt broke it for a column too narrow.
+bool BreaksWords(const QTextDocument& trial, qreal textWidth) {
+    for (QTextBlock block = trial.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (layout == nullptr || layout->lineCount() < 2) continue;
+        const QString text = block.text();
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+        for (int i = 1; i < layout->lineCount(); ++i) {
+            const int start = layout->lineAt(i).textStart();
+            breaks.setPosition(start);
+            if (breaks.isAtBoundary()) continue;
+            qsizetype from = start, to = start;
+            while (from > 0 && !text[from - 1].isSpace()) --from;
+            while (to < text.size() && !text[to].isSpace()) ++to;
+            QTextCursor at(const_cast<QTextDocument*>(&trial));
+            at.setPosition(block.position() + start);
+            const QFontMetricsF metrics(at.charFormat().font(), trial.documentLayout()->paintDevice());
+            if (metrics.horizontalAdvance(text.mid(from, to - from)) <= textWidth) return true;
+        }
+    }
+    return false;
+}
+
+struct TrialResult {
+    qreal Narrower = 1;        // how much narrower it must still become (1 or more: it fits)
+    bool BrokenWords = false;  // a cell's word is broken that alone fits the text width
+};
+
+// The table alone at the page's width, shrunk by the scale. What it draws
+// tells its width: Qt's frame rectangles of a table do not match its
+// drawing, and its columns are as wide in every row, so its top rows show
+// how wide it is.
+TrialResult Trial(const QTextDocument& like, const QTextDocumentFragment& fragment, const PageSetting& setting,
+                  qreal scale) {
     QTextDocument trial;
     trial.setUndoRedoEnabled(false);
     trial.setDefaultFont(like.defaultFont());
@@ -139,7 +194,7 @@ qreal Trial(const QTextDocument& like, const QTextDocumentFragment& fragment, co
     trial.setIndentWidth(like.indentWidth());
     QTextCursor(&trial).insertFragment(fragment);
     const std::vector<QTextTable*> tables = Tables(trial, false);
-    if (tables.empty()) return 1;
+    if (tables.empty()) return {};
     if (scale != 1) Shrink(trial, tables.front(), scale);
     trial.documentLayout()->setPaintDevice(setting.Device);
     const qreal width = setting.TextArea.width();
@@ -166,24 +221,44 @@ qreal Trial(const QTextDocument& like, const QTextDocumentFragment& fragment, co
                 right = std::max(right, x);
             }
     }
+    TrialResult result;
+    result.BrokenWords = BreaksWords(trial, width - 2 * trial.documentMargin());
     const qreal limit = width - trial.documentMargin();  // one past the last column a line may use
-    if (right < 0 || right < limit) return 1;
-    return std::max<qreal>(0.01, (limit - left) / (right + 1 - left));
+    if (right >= 0 && right >= limit) result.Narrower = std::max<qreal>(0.01, (limit - left) / (right + 1 - left));
+    return result;
 }
 
-// The cells as paragraphs, row after row, an empty paragraph between rows.
+QTextDocumentFragment CellContent(const QTextTableCell& cell) {
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return cursor.selection();
+}
+
+// The table as a reader reads it on a narrow screen: each row a block of
+// its own, an empty paragraph between rows, each cell a paragraph, headed
+// by its column's header cell ("Column 3: value") where the table has
+// header rows; the header rows themselves are then not repeated.
 void Reflow(QTextDocument& document, QTextTable* table) {
-    std::vector<QTextDocumentFragment> cells;
-    std::vector<bool> rowStarts;
-    for (int row = 0; row < table->rows(); ++row) {
+    struct Cell {
+        QTextDocumentFragment Content;
+        QString Header;  // its column's header text, or nothing
+        bool RowStart;
+    };
+    const int headerRows = std::min(table->format().headerRowCount(), table->rows() - 1);
+    std::vector<QString> headers(size_t(table->columns()));
+    for (int row = 0; row < headerRows; ++row)
+        for (int column = 0; column < table->columns(); ++column) {
+            const QString text = CellContent(table->cellAt(row, column)).toPlainText().simplified();
+            QString& header = headers[size_t(column)];
+            if (!text.isEmpty() && !header.endsWith(text)) header += (header.isEmpty() ? "" : " ") + text;
+        }
+    std::vector<Cell> cells;
+    for (int row = headerRows; row < table->rows(); ++row) {
         bool first = true;
         for (int column = 0; column < table->columns(); ++column) {
             const QTextTableCell cell = table->cellAt(row, column);
             if (cell.row() != row || cell.column() != column) continue;  // spanned from another
-            QTextCursor cursor = cell.firstCursorPosition();
-            cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-            cells.push_back(cursor.selection());
-            rowStarts.push_back(first && row > 0);
+            cells.push_back({CellContent(cell), headers[size_t(column)], first && row > headerRows});
             first = false;
         }
     }
@@ -192,26 +267,59 @@ void Reflow(QTextDocument& document, QTextTable* table) {
     QTextCursor cursor(&document);
     cursor.setPosition(at);
     cursor.beginEditBlock();
-    for (size_t i = 0; i < cells.size(); ++i) {
-        if (rowStarts[i]) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-        cursor.insertFragment(cells[i]);
+    if (!cursor.atBlockStart()) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    for (const Cell& cell : cells) {
+        if (cell.RowStart) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        if (!cell.Header.isEmpty()) {
+            QTextCharFormat bold;
+            bold.setFontWeight(QFont::Bold);
+            cursor.insertText(cell.Header + ": ", bold);
+        }
+        cursor.insertFragment(cell.Content);
         cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
     }
     cursor.endEditBlock();
 }
 
-// True when the table had to be re-flowed.
+// Column widths of their own (a share of the table each, as pandoc writes
+// them) are let go: Qt would keep them and break the words of a column.
+bool LetColumnsGo(QTextTable* table) {
+    QTextTableFormat format = table->format();
+    if (format.columnWidthConstraints().isEmpty()) return false;
+    format.clearColumnWidthConstraints();
+    table->setFormat(format);
+    return true;
+}
+
+// True when the table had to be re-flowed. A table is shrunk until it is
+// within the width with every word of its cells whole, down to its least
+// scale; one that cannot be is re-flowed.
 bool Fit(QTextDocument& document, QTextTable* table, const PageSetting& setting) {
-    const QTextDocumentFragment fragment = FragmentOf(document, table);
+    QTextDocumentFragment fragment = FragmentOf(document, table);
+    const qreal least = LeastScale(document, table);
     qreal scale = 1;
+    bool loosened = false;
     for (int round = 0; round < 12; ++round) {
-        const qreal narrower = Trial(document, fragment, setting, scale);
-        if (narrower >= 1) break;
-        scale *= narrower * 0.97;  // a little more: paddings and borders round
-        if (scale < kLeastScale) {
+        const TrialResult trial = Trial(document, fragment, setting, scale);
+        if (trial.Narrower >= 1 && !trial.BrokenWords) break;
+        if (trial.BrokenWords && !loosened) {
+            loosened = true;
+            if (LetColumnsGo(table)) {
+                fragment = FragmentOf(document, table);
+                continue;
+            }
+        }
+        // A little more than it takes: paddings and borders round.
+        const qreal next = scale * (trial.Narrower < 1 ? trial.Narrower * 0.97 : 0.92);
+        if (next < least) {
+            if (scale > least) {
+                scale = least;  // the least scale is tried too
+                continue;
+            }
             Reflow(document, table);
             return true;
         }
+        scale = next;
     }
     if (scale < 1) Shrink(document, table, scale);
     return false;
