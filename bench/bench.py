@@ -194,12 +194,12 @@ def page_rows(table, build, inputs, rounds):
     program = os.path.join(build, "src", "app", "pagelux")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
 
-    def ours(text):
+    def ours(text, jobs, *extra):
         folder = os.path.join(inputs, "pages-ours")
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
         seconds, peak, _ = timed([program, "--convert", text, "--folder", folder, "--series", "book",
-                                  "--delay", "0"], env)
+                                  "--delay", "0", "--jobs", str(jobs)] + list(extra), env)
         return seconds, peak, page_files(folder)
 
     def peer(text):
@@ -209,23 +209,47 @@ def page_rows(table, build, inputs, rounds):
         seconds, peak, _ = timed([PYTHON, os.path.join(HERE, "pillow_paginate.py"), text, folder])
         return seconds, peak, page_files(folder)
 
+    def rate(runs):
+        return median([x[2] / x[0] for x in runs])
+
     book = os.path.join(inputs, "book.txt")
-    a, b = alternate(rounds, lambda: ours(book), lambda: peer(book))
-    ratios = [(x[2] / x[0]) / (y[2] / y[0]) for x, y in zip(a, b)]
-    quarter = ours(os.path.join(inputs, "book-quarter.txt"))
-    table.add("page road, pages per second", "1 MB text, 240x320 pages",
-              "%.0f pages/s (%d pages), %.0f MB peak; %.0f MB peak at %d pages" % (
-                  median([x[2] / x[0] for x in a]), a[0][2], max(x[1] for x in a), quarter[1], quarter[2]),
-              "%.0f pages/s (%d pages), %.0f MB peak (Pillow paginator)" % (
-                  median([y[2] / y[0] for y in b]), b[0][2], max(y[1] for y in b)),
-              median(ratios))
+    quarter = os.path.join(inputs, "book-quarter.txt")
+    # One thread (the road as it was) against eight workers, then eight
+    # against the Pillow paginator, each pair interleaved.
+    one, eight = alternate(rounds, lambda: ours(book, 1), lambda: ours(book, 8))
+    table.add("page road, 8 workers against 1", "1 MB prose, 240x320 pages",
+              "%.0f pages/s (%d pages), %.0f MB peak" % (rate(eight), eight[0][2], max(x[1] for x in eight)),
+              "%.0f pages/s, %.0f MB peak (--jobs 1)" % (rate(one), max(x[1] for x in one)),
+              median([(x[2] / x[0]) / (y[2] / y[0]) for x, y in zip(eight, one)]))
+    a, b = alternate(rounds, lambda: ours(book, 8), lambda: peer(book))
+    table.add("page road, pages per second", "1 MB prose, 240x320 pages, 8 workers",
+              "%.0f pages/s (%d pages), %.0f MB peak" % (rate(a), a[0][2], max(x[1] for x in a)),
+              "%.0f pages/s (%d pages), %.0f MB peak (Pillow paginator)" % (rate(b), b[0][2],
+                                                                          max(y[1] for y in b)),
+              median([(x[2] / x[0]) / (y[2] / y[0]) for x, y in zip(a, b)]))
+    # Peak memory against the page count: a quarter of the book and the
+    # whole, without and with the book archive (ratio: quarter / whole, 1
+    # when flat).
+    for jobs in (1, 8):
+        for extra in ([], ["--cbz"]):
+            small, large = ours(quarter, jobs, *extra), ours(book, jobs, *extra)
+            table.add("page road, peak memory", "--jobs %d%s, %d and %d pages" % (
+                jobs, " --cbz" if extra else "", small[2], large[2]),
+                "%.0f MB at %d pages" % (large[1], large[2]), "%.0f MB at %d pages" % (small[1], small[2]),
+                small[1] / large[1])
+    big = os.path.join(inputs, "book-20mb.txt")
+    runs = [ours(big, 8) for _ in range(max(1, rounds // 3))]
+    seconds = median([x[0] for x in runs])
+    table.add("page road, 20 MB", "20 MB prose, 240x320 pages, 8 workers",
+              "%.1f s (%d pages), %.0f MB peak" % (seconds, runs[0][2], max(x[1] for x in runs)),
+              "15 s (the goal)", 15.0 / seconds)
 
 
 def main():
     build = os.path.abspath(sys.argv[1])
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     inputs = os.path.join(build, "bench-inputs")
-    if not os.path.exists(os.path.join(inputs, "book-quarter.txt")):
+    if not os.path.exists(os.path.join(inputs, "book-20mb.txt")):
         os.makedirs(inputs, exist_ok=True)
         subprocess.run([os.path.join(build, "bench", "make_bench_inputs"), inputs], check=True)
     table = Table()

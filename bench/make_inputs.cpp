@@ -1,13 +1,19 @@
 // Writes the benchmark inputs into a folder: the pictures of BenchInputs.h
 // as BMP files (24-bit for the text page and the photos, 8-bit with a palette
-// for the random frames) and book.txt, about 1 MB of word-wrapped prose made
-// from a fixed seed. Usage: make_bench_inputs FOLDER
+// for the random frames) and book.txt, 1 MB of varied prose made from a
+// fixed seed (book-quarter.txt a quarter of it, book-20mb.txt twenty times).
+// Usage: make_bench_inputs FOLDER
 #include "BenchInputs.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -86,34 +92,68 @@ void WriteText(const std::string& path, const bench::Frame& f) {
     });
 }
 
-// Prose-like words from a fixed seed: lengths and a small alphabet weighted
-// like English, sentences and paragraphs.
+// Prose from a fixed seed with a large vocabulary: some 6,000 words made of
+// English-like syllables, drawn with Zipf-like frequencies (a few short
+// words very often, most words rarely), sentences of 3 to 40 words with
+// commas, semicolons, quotations and questions, and paragraphs of one line
+// to a dozen sentences, some of them dialogue.
+std::vector<std::string> Vocabulary(std::mt19937& random) {
+    static const char* kOnsets[] = {"",   "b",  "c",  "d",  "f",  "g",  "h",  "j",  "k",  "l",  "m",  "n",
+                                    "p",  "r",  "s",  "t",  "v",  "w",  "y",  "br", "ch", "cl", "cr", "dr",
+                                    "fl", "gr", "pl", "pr", "sh", "sl", "st", "th", "tr", "wh"};
+    static const char* kVowels[] = {"a", "e", "i", "o", "u", "ea", "ou", "ai", "ie", "oo", "y"};
+    static const char* kCodas[] = {"", "", "n", "r", "s", "t", "l", "nd", "st", "ck", "ng", "rt", "ll", "m", "sh"};
+    static const char* kCommon[] = {"the", "of",   "and", "a",    "to",  "in",  "is",   "was", "that",
+                                    "he",  "she",  "it",  "with", "for", "as",  "his",  "her", "on",
+                                    "be",  "at",   "by",  "had",  "not", "but", "they", "you", "I",
+                                    "we",  "from", "or",  "have", "one", "all", "were", "said"};
+    std::vector<std::string> words(std::begin(kCommon), std::end(kCommon));
+    auto pick = [&](auto& list) { return std::string(list[random() % (sizeof list / sizeof *list)]); };
+    while (words.size() < 6000) {
+        std::string word;
+        // One syllable half the time, two or three otherwise: some five letters a word.
+        const unsigned r = random() % 10;
+        const int syllables = r < 5 ? 1 : r < 8 ? 2 : 3;
+        for (int i = 0; i < syllables; ++i)
+            word += pick(kOnsets) + pick(kVowels) + (i + 1 == syllables || random() % 3 == 0 ? pick(kCodas) : "");
+        if (random() % 7 == 0) word += random() % 2 ? "ing" : "ed";
+        words.push_back(word);
+    }
+    return words;
+}
+
 void WriteBook(const std::string& path, size_t bytes) {
-    static const char* kWords[] = {
-        "the",     "of",      "and",        "a",        "to",         "in",          "is",       "was",     "that",
-        "he",      "she",     "it",         "with",     "for",        "as",          "his",      "her",     "on",
-        "be",      "at",      "by",         "had",      "not",        "river",       "morning",  "window",  "letter",
-        "garden",  "silence", "remembered", "carriage", "evening",    "mountain",    "answered", "quietly", "between",
-        "thought", "nothing", "through",    "against",  "afterwards", "conversation"};
     std::mt19937 random(23);
+    const std::vector<std::string> words = Vocabulary(random);
+    // Zipf-like: the rank of a word is about n^u for u uniform in [0, 1).
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto word = [&] {
+        const double rank = std::pow(double(words.size()), unit(random)) - 1;
+        return words[std::min(words.size() - 1, size_t(rank))];
+    };
     std::string text;
-    int inSentence = 0, inParagraph = 0;
+    text.reserve(bytes + 1024);
     while (text.size() < bytes) {
-        std::string word = kWords[random() % (sizeof kWords / sizeof *kWords)];
-        if (inSentence == 0) word[0] = char(word[0] - 'a' + 'A');
-        text += word;
-        if (++inSentence > 6 + int(random() % 14)) {
-            text += ".";
-            inSentence = 0;
-            if (++inParagraph > 3 + int(random() % 6)) {
-                text += "\n\n";
-                inParagraph = 0;
-                continue;
+        const bool dialogue = random() % 5 == 0;
+        const int sentences = dialogue ? 1 + int(random() % 2) : 1 + int(random() % 12);
+        if (dialogue) text += "\u201c";
+        for (int s = 0; s < sentences; ++s) {
+            const int length = 3 + int(random() % 38);
+            for (int w = 0; w < length; ++w) {
+                std::string next = word();
+                if (w == 0) next[0] = char(std::toupper(static_cast<unsigned char>(next[0])));
+                text += next;
+                if (w + 1 < length) {
+                    const unsigned r = random() % 40;
+                    text += r < 3 ? ", " : r == 3 ? "; " : r == 4 ? " \u2014 " : " ";
+                }
             }
-        } else if (random() % 9 == 0) {
-            text += ",";
+            const unsigned end = random() % 10;
+            text += end == 0 ? "?" : end == 1 ? "!" : ".";
+            if (s + 1 < sentences) text += " ";
         }
-        text += " ";
+        if (dialogue) text += "\u201d said " + word() + ".";
+        text += random() % 3 == 0 ? "\n\n" : "\n";
     }
     std::ofstream file(path, std::ios::binary);
     file << text << "\n";
@@ -137,6 +177,7 @@ int main(int argc, char** argv) {
         WritePhoto(dir + "/photo4096.bmp", bench::Photo(4096, 4096));
         WriteBook(dir + "/book.txt", 1 << 20);
         WriteBook(dir + "/book-quarter.txt", 1 << 18);
+        WriteBook(dir + "/book-20mb.txt", 20 << 20);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_bench_inputs: %s\n", e.what());
         return 1;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PAGELUX_PACKAGES=(
   build-essential cmake pkg-config
-  libzip-dev libhyphen-dev hyphen-ru hyphen-en-us unzip
+  libzip-dev zlib1g-dev libhyphen-dev hyphen-ru hyphen-en-us unzip
   qt6-base-dev qt6-svg-dev libgl-dev
   libgif-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth fonts-dejavu-core fonts-urw-base35

@@ -112,6 +112,15 @@ Error ParseFontSize(const QString& value, BatchOptions& options) {
     return {};
 }
 
+static_assert(kMostJobs == 64, "the message and the help state the range");
+
+Error ParseJobs(const QString& value, BatchOptions& options) {
+    const int jobs = IsNumber(value, true) ? ClampedNumber(value.trimmed()) : 0;
+    if (jobs < 1 || jobs > kMostJobs) return Wrong(Id::InvalidJobs, {value.toStdString()});
+    options.request.Jobs = jobs;
+    return {};
+}
+
 Error ParseReflow(const QString& value, BatchOptions& options) {
     const QString v = value.trimmed().toLower();
     if (v == u"auto")
@@ -195,6 +204,14 @@ const std::vector<BatchOption>& BatchOptionTable() {
           "--size list; у текста — его собственные размеры); остальные\n"
           "размеры сохраняют пропорцию"},
          ParseFontSize},
+        {"--jobs",
+         {"N", "N"},
+         {},
+         {"threads making pages, 1 to 64 (default: the available\n"
+          "cores); 1 makes every page on one thread, the same files",
+          "потоков, создающих страницы, от 1 до 64 (по умолчанию:\n"
+          "доступные ядра); 1 — все страницы в одном потоке, те же файлы"},
+         ParseJobs},
         {"--hyphenate",
          {},
          {},
@@ -400,7 +417,7 @@ int RunBatch(const BatchOptions& options) {
         load.reflow = options.reflow;
         if (const std::optional<QColor> background = LoadDocument(*document, options.file, load))
             look.Background = *background;
-        PageEngine engine(std::move(document), look, QSize(request.PageWidth, request.PageHeight));
+        PageEngine engine(std::move(document), look, QSize(request.PageWidth, request.PageHeight), request.Jobs);
         PageConversion conversion(engine, request);
 
         ProgressLine progress;

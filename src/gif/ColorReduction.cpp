@@ -201,7 +201,7 @@ void MapRow(const uint8_t* src, uint8_t* dst, int width) {
 // waking the workers costs. The source ends at 24 bits per pixel as every
 // reduction leaves it.
 template <TColorReduction kReduction>
-void MapRows(platform::TBitmap& source, platform::TBitmap& result) {
+void MapRowsOnly(const platform::TBitmap& source, platform::TBitmap& result) {
     const int width = source.Width();
     const size_t padding = size_t(result.RowBytes() - width);
     const bool fourBytes = source.PixelFormat() != platform::pf24bit;
@@ -219,6 +219,11 @@ void MapRows(platform::TBitmap& source, platform::TBitmap& result) {
             }
         },
         bandsFrom);
+}
+
+template <TColorReduction kReduction>
+void MapRows(platform::TBitmap& source, platform::TBitmap& result) {
+    MapRowsOnly<kReduction>(source, result);
     source.SetPixelFormat(platform::pf24bit);
 }
 
@@ -262,27 +267,34 @@ void MapEachPixel(TDIBReader& reader, platform::TBitmap& result, const MakeLooku
         platform::RunParts(platform::TWorkers::Shared().Threads() + 1, mapBands);
 }
 
-// The 8-bit bitmap the DIB writer would give for a palette, its rows not yet
-// written: the caller fills every row.
-std::unique_ptr<platform::TBitmap> IndexBitmapFor(HPALETTE palette, int width, int height) {
+// Makes result the 8-bit bitmap the DIB writer would give for a palette,
+// its rows not yet written: the caller fills every row.
+void MakeIndexBitmap(HPALETTE palette, int width, int height, platform::TBitmap& result) {
     // The table the DIB writer gives: the palette's entries, black up to 256.
     std::vector<platform::TRGBQuad> table(256, platform::TRGBQuad{0, 0, 0, 0});
     for (size_t i = 0; i < std::min<size_t>(palette->entries.size(), 256); ++i) {
         const TPaletteEntry& e = palette->entries[i];
         table[i] = platform::TRGBQuad{e.peBlue, e.peGreen, e.peRed, 0};
     }
+    if (result.PixelFormat() != platform::pf8bit) result.SetPixelFormat(platform::pf8bit);
+    if (result.Width() != width || result.Height() != height) result.SetSizeForOverwrite(width, height);
+    result.SetColorTable(std::move(table));
+}
+
+std::unique_ptr<platform::TBitmap> IndexBitmapFor(HPALETTE palette, int width, int height) {
     auto result = std::make_unique<platform::TBitmap>();
-    result->SetPixelFormat(platform::pf8bit);
-    result->SetSizeForOverwrite(width, height);
-    result->SetColorTable(std::move(table));
+    MakeIndexBitmap(palette, width, height, *result);
     return result;
 }
 
+PalettePtr FixedPalette(TColorReduction reduction) {
+    return reduction == ColorCube216 ? ColorCubePalette()
+           : reduction == Gray256    ? Gray256Palette()
+                                     : BlackWhitePalette();
+}
+
 std::unique_ptr<platform::TBitmap> ReduceFixedWithoutDither(platform::TBitmap& source, TColorReduction reduction) {
-    const PalettePtr palette = reduction == ColorCube216 ? ColorCubePalette()
-                               : reduction == Gray256    ? Gray256Palette()
-                                                         : BlackWhitePalette();
-    auto result = IndexBitmapFor(palette.get(), source.Width(), source.Height());
+    auto result = IndexBitmapFor(FixedPalette(reduction).get(), source.Width(), source.Height());
 
     switch (reduction) {
         case ColorCube216: MapRows<ColorCube216>(source, *result); break;
@@ -293,6 +305,18 @@ std::unique_ptr<platform::TBitmap> ReduceFixedWithoutDither(platform::TBitmap& s
 }
 
 }  // namespace
+
+void ReduceFixedToPalette(const platform::TBitmap& source, TColorReduction reduction, platform::TBitmap& result) {
+    const platform::TPixelFormat format = source.PixelFormat();
+    if (!FixedWithoutDither(reduction, NoDither, format)) throw GIFException(sInvalidReduction);
+    MakeIndexBitmap(FixedPalette(reduction).get(), source.Width(), source.Height(), result);
+    if (source.Empty()) return;
+    switch (reduction) {
+        case ColorCube216: MapRowsOnly<ColorCube216>(source, result); break;
+        case Gray256: MapRowsOnly<Gray256>(source, result); break;
+        default: MapRowsOnly<BlackWhite>(source, result);
+    }
+}
 
 std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, TColorReduction reduction,
                                                    TDitherMode dither, int32_t paletteBits, HPALETTE customPalette) {

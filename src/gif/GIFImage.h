@@ -28,4 +28,12 @@ std::unique_ptr<platform::TBitmap> ReduceToPalette(platform::TBitmap& source, TC
                                                    TDitherMode dither, int32_t paletteBits,
                                                    platform::HPALETTE customPalette);
 
+// The fixed palettes without dithering (ColorCube216, Gray256, BlackWhite)
+// from a 32-bit or 24-bit bitmap straight into result, which becomes the
+// 8-bit bitmap ReduceToPalette gives (its memory kept when it already has
+// the size, for a caller that reduces frame after frame). The source is
+// left as it is. Another method or pixel format raises a GIFException
+// (sInvalidReduction).
+void ReduceFixedToPalette(const platform::TBitmap& source, TColorReduction reduction, platform::TBitmap& result);
+
 }  // namespace gif

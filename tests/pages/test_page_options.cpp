@@ -146,7 +146,8 @@ private slots:
                           : testing_support::Rgb(255, 255, 255);
         });
         gif::TGIFImage image;
-        AssignPage(image, *page, PagePalette(palette));
+        platform::TBitmap reduced;
+        AssignPage(image, *page, PagePalette(palette), reduced);
         const auto decoded = testing_support::DecodeWithGiflib(testing_support::SaveToBytes(image));
         const auto& frame = decoded.frames.at(0);
         QCOMPARE(int(frame.colors.size()) / 3, tableSize);
@@ -366,20 +367,51 @@ private slots:
     }
 
     void bookRefusedFolder() {
-        PageBook book;
         const QString folder = NewFolder();
-        QFile page(folder + "/p1600.gif");
-        QVERIFY(page.open(QIODevice::WriteOnly));
-        page.write("GIF87a");
-        page.close();
-        book.Add(page.fileName().toStdString());
         const std::string path = (folder + "/missing/p.cbz").toStdString();
         try {
-            book.Write(path);
+            PageBook book(path, BookTemporaryName("p"));
             QFAIL("no error");
         } catch (const std::exception& e) {
             QVERIFY2(QString(e.what()).contains(QString::fromStdString(path)), e.what());
         }
+    }
+
+    // Written as it goes: libzip reads every entry back, past the 65,535
+    // entries of a plain zip too (its Zip64 end record); a book never
+    // finished leaves nothing, not even its new file.
+    void bookStreams_data() {
+        QTest::addColumn<int>("pages");
+        QTest::newRow("3 pages") << 3;
+        QTest::newRow("70,000 pages") << 70000;
+    }
+    void bookStreams() {
+        QFETCH(int, pages);
+        const QString folder = NewFolder();
+        const QString path = folder + "/p.cbz";
+        {
+            PageBook book(path.toStdString(), BookTemporaryName("p"));
+            for (int i = 0; i < pages; ++i) {
+                const std::string name = QString("%1/p%2.gif").arg(folder).arg(1600 + i).toStdString();
+                book.Add(name, std::vector<uint8_t>(size_t(1 + i % 7), uint8_t(i)));
+            }
+            book.Finish();
+        }
+        const std::vector<ZipEntry> entries = ReadZip(path);
+        QCOMPARE(int(entries.size()), pages);
+        for (int i = 0; i < pages; i += std::max(1, pages / 100)) {
+            QCOMPARE(entries[size_t(i)].Name, QString("p%1.gif").arg(1600 + i));
+            QVERIFY(entries[size_t(i)].Bytes == std::vector<uint8_t>(size_t(1 + i % 7), uint8_t(i)));
+            QCOMPARE(entries[size_t(i)].Method, int(ZIP_CM_STORE));
+        }
+        QCOMPARE(entries.back().Name, QString("p%1.gif").arg(1600 + pages - 1));
+
+        const QString unfinished = NewFolder();
+        {
+            PageBook book((unfinished + "/p.cbz").toStdString(), BookTemporaryName("p"));
+            book.Add((unfinished + "/p1600.gif").toStdString(), {1, 2, 3});
+        }
+        QCOMPARE(QDir(unfinished).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };
 

@@ -144,6 +144,37 @@ TEST_P(FixedPaletteRoad, TheResultIsTheDIBWritersBitmap) {
     EXPECT_EQ(result->RowBytes(), expected.RowBytes());
 }
 
+// Into a bitmap of the caller's, frame after frame: the same bitmap as
+// ReduceToPalette gives (rows, table, row size), the source left at its own
+// pixel format and bytes, the result's memory kept for a frame of its size;
+// a method without a direct road is refused.
+TEST_P(FixedPaletteRoad, IntoTheCallersBitmapTheSourceLeftAsItIs) {
+    const Road& road = GetParam();
+    auto source = testing_support::MakeBitmap(
+        5, 3, road.format, [](int x, int y) { return testing_support::Rgb(50 * x, 200 - 90 * y, 120 + 30 * x); });
+    auto copy = testing_support::MakeBitmap(
+        5, 3, road.format, [](int x, int y) { return testing_support::Rgb(50 * x, 200 - 90 * y, 120 + 30 * x); });
+    const auto expected = ReduceToPalette(*copy, road.method, NoDither, 8, nullptr);
+    platform::TBitmap result;
+    for (int frame = 0; frame < 2; ++frame) {
+        ReduceFixedToPalette(*source, road.method, result);
+        EXPECT_EQ(source->PixelFormat(), road.format);
+        ASSERT_EQ(result.PixelFormat(), platform::pf8bit);
+        ASSERT_EQ(result.RowBytes(), expected->RowBytes());
+        ExpectSameColorTable(result, *expected);
+        for (int y = 0; y < 3; ++y)
+            EXPECT_EQ(0, std::memcmp(result.ScanLine(y), expected->ScanLine(y), size_t(result.RowBytes()))) << y;
+    }
+    const uint8_t* kept = result.ScanLine(0);
+    ReduceFixedToPalette(*source, road.method, result);
+    EXPECT_EQ(result.ScanLine(0), kept);
+    const auto again = testing_support::MakeBitmap(
+        5, 3, road.format, [](int x, int y) { return testing_support::Rgb(50 * x, 200 - 90 * y, 120 + 30 * x); });
+    for (int y = 0; y < 3; ++y)
+        EXPECT_EQ(0, std::memcmp(source->ScanLine(y), again->ScanLine(y), size_t(source->RowBytes()))) << y;
+    EXPECT_THROW(ReduceFixedToPalette(*source, Optimized, result), GIFException);
+}
+
 // Dithered, the rows go into the result as they are made: the bitmap must be
 // the one the DIB writer makes of the same ditherer's rows, table and row
 // size included (the writer leaves its padding undefined; ours is zero).

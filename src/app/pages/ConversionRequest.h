@@ -18,6 +18,7 @@ struct ConversionRequest {
     PageOptions Options;                    // palette, crisp text, margins, spacing, hyphenation
     bool WriteBook = false;                 // SERIES.cbz of the pages too
     bool replace = false;                   // page files of the series after the closing page removed at the end
+    int Jobs = 0;                           // threads making pages (PageEngine): 0 the default, 1 one alone
 };
 
 // The folder page files go to: SaveFolder, or the current folder when empty

@@ -1,16 +1,10 @@
 #include "PageBook.h"
 
-#include "PageFiles.h"
-
 #include "shared/Messages.h"
 
-#include <zip.h>
+#include <zlib.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <memory>
+#include <limits>
 
 namespace {
 
@@ -19,71 +13,131 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::vector<uint8_t> ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw messages::Error(messages::Id::PageFileUnreadable, {path}, errno);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw messages::Error(messages::Id::PageFileUnreadable, {path}, EIO);
-    return bytes;
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+void Put64(std::vector<uint8_t>& out, uint64_t v) {
+    Put32(out, uint32_t(v));
+    Put32(out, uint32_t(v >> 32));
 }
 
-struct SourceDeleter {
-    void operator()(zip_source_t* source) const { zip_source_free(source); }
-};
-struct ArchiveDeleter {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using SourcePtr = std::unique_ptr<zip_source_t, SourceDeleter>;
-using ArchivePtr = std::unique_ptr<zip_t, ArchiveDeleter>;
-
-// libzip's reasons are its own English texts.
-[[noreturn]] void Fail(const std::string& path, const platform::TMessage& reason) {
-    throw messages::Error(messages::Id::BookUnwritable, {path, reason});
-}
-
-// The bytes a closed archive left in its in-memory source.
-std::vector<uint8_t> BytesOf(zip_source_t* source, const std::string& path) {
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_source_open(source) < 0) Fail(path, zip_error_strerror(zip_source_error(source)));
-    std::vector<uint8_t> bytes;
-    if (zip_source_stat(source, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0) {
-        bytes.resize(size_t(stat.size));
-        if (zip_source_read(source, bytes.data(), stat.size) != zip_int64_t(stat.size)) bytes.clear();
-    }
-    zip_source_close(source);
-    if (bytes.empty()) Fail(path, messages::Message(messages::Id::BookNotReadBack));
-    return bytes;
-}
+constexpr uint16_t kUtf8Names = 0x0800;  // general purpose flag bit 11
+constexpr uint16_t kVersion = 20, kVersion64 = 45;
+constexpr uint32_t k32 = std::numeric_limits<uint32_t>::max();
+constexpr uint16_t k16 = std::numeric_limits<uint16_t>::max();
 
 }  // namespace
 
-void PageBook::Add(const std::string& pagePath) { pages_.push_back({BaseName(pagePath), ReadWhole(pagePath)}); }
+PageBook::PageBook(const std::string& path, const std::string& temporaryName)
+    : path_(path), file_(path, platform::TAtomicFile::Link::Replace, temporaryName) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (::localtime_r(&now, &local) != nullptr && local.tm_year >= 80) {
+        time_ = uint16_t(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+        date_ = uint16_t((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    } else {
+        date_ = 1 << 5 | 1;  // 1980-01-01
+    }
+}
 
-void PageBook::Write(const std::string& path, const std::string& temporaryName) const {
-    zip_error_t error;
-    zip_error_init(&error);
-    SourcePtr memory(zip_source_buffer_create(nullptr, 0, 0, &error));
-    if (!memory) Fail(path, zip_error_strerror(&error));
-    zip_source_keep(memory.get());  // the archive frees its reference; the bytes are read after it closes
-    ArchivePtr archive(zip_open_from_source(memory.get(), ZIP_TRUNCATE, &error));
-    if (!archive) {
-        zip_source_free(memory.get());  // the reference the archive did not take
-        Fail(path, zip_error_strerror(&error));
-    }
-    for (const Page& page : pages_) {
-        // The archive reads the page's bytes when it closes; they live in pages_ until then.
-        zip_source_t* data = zip_source_buffer(archive.get(), page.Bytes.data(), page.Bytes.size(), 0);
-        if (data == nullptr) Fail(path, zip_strerror(archive.get()));
-        const zip_int64_t index = zip_file_add(archive.get(), page.Name.c_str(), data, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(data);
-            Fail(path, zip_strerror(archive.get()));
+void PageBook::Write(const std::vector<uint8_t>& bytes) {
+    file_.Write(bytes.data(), bytes.size());
+    offset_ += bytes.size();
+}
+
+void PageBook::Add(const std::string& pagePath, const std::vector<uint8_t>& bytes) {
+    Entry entry;
+    entry.Name = BaseName(pagePath);
+    // A page is far below 4 GB (the page size is checked), a name below 64 KB.
+    entry.Size = uint32_t(bytes.size());
+    entry.Crc = uint32_t(::crc32_z(::crc32_z(0, nullptr, 0), bytes.data(), bytes.size()));
+    entry.Offset = offset_;
+    // The local header: stored, sizes and checksum known, no data descriptor.
+    std::vector<uint8_t> header;
+    header.reserve(30 + entry.Name.size());
+    Put32(header, 0x04034b50);
+    Put16(header, kVersion);
+    Put16(header, kUtf8Names);
+    Put16(header, 0);  // stored
+    Put16(header, time_);
+    Put16(header, date_);
+    Put32(header, entry.Crc);
+    Put32(header, entry.Size);
+    Put32(header, entry.Size);
+    Put16(header, uint32_t(entry.Name.size()));
+    Put16(header, 0);
+    header.insert(header.end(), entry.Name.begin(), entry.Name.end());
+    Write(header);
+    Write(bytes);
+    entries_.push_back(std::move(entry));
+}
+
+void PageBook::Finish() {
+    const uint64_t start = offset_;
+    std::vector<uint8_t> directory;
+    for (const Entry& entry : entries_) {
+        const bool far = entry.Offset >= k32;  // the offset goes into a Zip64 field
+        Put32(directory, 0x02014b50);
+        Put16(directory, 3 << 8 | kVersion64);  // made on Unix
+        Put16(directory, far ? kVersion64 : kVersion);
+        Put16(directory, kUtf8Names);
+        Put16(directory, 0);
+        Put16(directory, time_);
+        Put16(directory, date_);
+        Put32(directory, entry.Crc);
+        Put32(directory, entry.Size);
+        Put32(directory, entry.Size);
+        Put16(directory, uint32_t(entry.Name.size()));
+        Put16(directory, far ? 12 : 0);
+        Put16(directory, 0);  // comment
+        Put16(directory, 0);  // disk
+        Put16(directory, 0);  // internal attributes
+        Put32(directory, uint32_t(0100644) << 16);
+        Put32(directory, far ? k32 : uint32_t(entry.Offset));
+        directory.insert(directory.end(), entry.Name.begin(), entry.Name.end());
+        if (far) {
+            Put16(directory, 0x0001);
+            Put16(directory, 8);
+            Put64(directory, entry.Offset);
         }
-        if (zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_STORE, 0) < 0)
-            Fail(path, zip_strerror(archive.get()));
+        if (directory.size() >= 1 << 20) {
+            Write(directory);
+            directory.clear();
+        }
     }
-    if (zip_close(archive.get()) < 0) Fail(path, zip_strerror(archive.get()));
-    archive.release();  // closed: nothing left to discard
-    WritePageFile(path, BytesOf(memory.get(), path), temporaryName);
+    Write(directory);
+    const uint64_t size = offset_ - start, count = entries_.size();
+    std::vector<uint8_t> end;
+    if (count >= k16 || size >= k32 || start >= k32) {
+        const uint64_t record = offset_;
+        Put32(end, 0x06064b50);  // the Zip64 end of central directory
+        Put64(end, 44);
+        Put16(end, 3 << 8 | kVersion64);
+        Put16(end, kVersion64);
+        Put32(end, 0);
+        Put32(end, 0);
+        Put64(end, count);
+        Put64(end, count);
+        Put64(end, size);
+        Put64(end, start);
+        Put32(end, 0x07064b50);  // its locator
+        Put32(end, 0);
+        Put64(end, record);
+        Put32(end, 1);
+    }
+    Put32(end, 0x06054b50);
+    Put16(end, 0);
+    Put16(end, 0);
+    Put16(end, uint32_t(std::min<uint64_t>(count, k16)));
+    Put16(end, uint32_t(std::min<uint64_t>(count, k16)));
+    Put32(end, uint32_t(std::min<uint64_t>(size, k32)));
+    Put32(end, uint32_t(std::min<uint64_t>(start, k32)));
+    Put16(end, 0);
+    Write(end);
+    file_.Commit();
 }

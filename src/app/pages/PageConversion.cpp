@@ -1,5 +1,4 @@
 #include "PageConversion.h"
-#include "PagePalette.h"
 
 namespace {
 
@@ -15,31 +14,37 @@ PageConversion::PageConversion(PageEngine& engine, const ConversionRequest& requ
     : engine_(engine),
       request_(request),
       lock_(Checked(request, engine.PageSize()), request.SeriesName),
-      book_(request.WriteBook ? std::make_unique<PageBook>() : nullptr),
+      road_(engine.Road()),
+      encoder_(road_ == nullptr ? engine.PageSize() : QSize(1, 1)),
       number_(request.FirstPageNumber) {
-    // 24 bits per pixel: what the colour reduction reads, so it converts nothing.
-    bitmap_.SetPixelFormat(platform::pf24bit);
-    bitmap_.SetSize(engine.PageSize().width(), engine.PageSize().height());
     RemoveLeftTemporaries(PageFolder(request_), request_.SeriesName);
+    if (request.WriteBook) book_ = std::make_unique<PageBook>(BookPath(), BookTemporaryName(request_.SeriesName));
+}
+
+const std::vector<uint8_t>& PageConversion::MakePage(int index) {
+    if (road_ == nullptr) {
+        last_ = &engine_.Render(index);
+        return encoder_.Encode(*last_, engine_.Look().Options.Palette);
+    }
+    const PageRoad::Page& page = road_->Take(index);
+    last_ = &page.Pixels;
+    return page.Bytes;
 }
 
 std::string PageConversion::WriteNext() {
     // The closing page is the last page once more: the same pixels, the same bytes.
     const bool closing = written_ >= engine_.PageCount();
-    if (!closing) {
-        last_ = &engine_.Render(written_);
-        Encode(*last_);
-    }
+    if (!closing) bytes_ = &MakePage(written_);
     const std::string path = PageFilePath(request_, number_);
-    WritePageFile(path, file_.Bytes(), PageTemporaryName(request_.SeriesName, number_));
+    WritePageFile(path, *bytes_, PageTemporaryName(request_.SeriesName, number_));
     prevSize_ = curSize_;
-    curSize_ = int32_t(file_.Bytes().size());
+    curSize_ = int32_t(bytes_->size());
     ++number_;
     ++written_;
-    if (book_ && !closing) book_->Add(path);
-    // A stopped conversion never gets here: a book of part of the text would
-    // pass for the whole one.
-    if (book_ && Done()) book_->Write(BookPath(), BookTemporaryName(request_.SeriesName));
+    if (book_ && !closing) book_->Add(path, *bytes_);
+    // A stopped conversion never gets here, and its book is removed: a book
+    // of part of the text would pass for the whole one.
+    if (book_ && Done()) book_->Finish();
     if (Done()) EndSeries();
     return path;
 }
@@ -49,23 +54,4 @@ void PageConversion::EndSeries() {
     // the reader has past the new ones written so far.
     later_ = FindLaterPages(request_, number_);
     if (request_.replace) RemoveLaterPages(request_, later_);
-}
-
-void PageConversion::Encode(const QImage& image) {
-    if (bitmap_.PixelFormat() != platform::pf24bit) bitmap_.SetPixelFormat(platform::pf24bit);
-    const int width = bitmap_.Width(), height = bitmap_.Height();
-    for (int y = 0; y < height; ++y) {
-        // Opaque premultiplied pixels are plain blue, green, red, alpha bytes.
-        const uint8_t* from = image.constScanLine(y);
-        uint8_t* to = bitmap_.ScanLine(y);
-        for (int x = 0; x < width; ++x, from += 4, to += 3) {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
-        }
-    }
-    gif::TGIFImage gif;
-    AssignPage(gif, bitmap_, engine_.Look().Options.Palette);
-    file_.Clear();
-    gif.SaveToStream(file_);
 }

@@ -11,6 +11,7 @@
 #include "PageBook.h"
 #include "PageEngine.h"
 #include "PageFiles.h"
+#include "PageRoad.h"
 #include "gif/GIFImage.h"
 
 class PageConversion {
@@ -18,7 +19,8 @@ public:
     // Checks the page size against the engine's and the series name, and
     // takes the series lock; raises before anything is written. The engine
     // lays out the request's page size and options; it outlives the
-    // conversion.
+    // conversion. When the engine has workers (PageEngine::Road) they make
+    // the pages; the files are written here in order either way.
     PageConversion(PageEngine& engine, const ConversionRequest& request);
 
     // Page files this conversion writes when it runs to the end: every page
@@ -33,6 +35,8 @@ public:
     std::string WriteNext();
     // The pixels of the page last written.
     const QImage& LastPage() const { return *last_; }
+    // The threads making pages: 1 on this thread alone.
+    int Jobs() const { return road_ != nullptr ? road_->Workers() : 1; }
 
     // The running state the window keeps in its process-wide record: the
     // number of the next page file, the sizes of the last two written.
@@ -47,16 +51,17 @@ public:
     const LaterPages& Later() const { return later_; }
 
 private:
-    void Encode(const QImage& image);
+    const std::vector<uint8_t>& MakePage(int index);
     void EndSeries();
 
     PageEngine& engine_;
     const ConversionRequest request_;
     SeriesLock lock_;
-    platform::TBitmap bitmap_;      // reused for every page
-    platform::TMemoryStream file_;  // the encoded page, written with one call
+    PageRoad* road_;       // the engine's workers, or none
+    PageEncoder encoder_;  // the pages made on this thread
     std::unique_ptr<PageBook> book_;
     const QImage* last_ = nullptr;
+    const std::vector<uint8_t>* bytes_ = nullptr;  // the page file last written
     int written_ = 0;
     int32_t number_, prevSize_ = 1, curSize_ = 2;
     LaterPages later_;

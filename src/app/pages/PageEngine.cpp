@@ -1,17 +1,21 @@
 #include "PageEngine.h"
 #include "PageDocument.h"
+#include "PageRoad.h"
 
 #include "shared/DocumentMarks.h"
 #include "shared/Messages.h"
 #include "shared/SealedDocument.h"
 
+#include <sys/resource.h>
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextLayout>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -85,9 +89,11 @@ void OpenRun(QTextDocument& document, int first, int end) {
     }
 }
 
-void OpenLongRuns(QTextDocument& document) {
+// True when there were any.
+bool OpenLongRuns(QTextDocument& document) {
     const std::vector<std::pair<int, int>> runs = LongRuns(document);
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) OpenRun(document, run->first, run->second);
+    return !runs.empty();
 }
 
 // The document layout drops a block's shaped glyphs once its lines are made,
@@ -105,27 +111,97 @@ std::unique_ptr<QTextDocument> Copy(const QTextDocument& document) { return Seal
 
 }  // namespace
 
-PageEngine::PageEngine(const QTextDocument& document, const PageLook& look, QSize pageSize)
-    : PageEngine(Copy(document), look, pageSize) {}
+PageEngine::PageEngine(const QTextDocument& document, const PageLook& look, QSize pageSize, int jobs)
+    : PageEngine(Copy(document), look, pageSize, jobs) {}
 
-PageEngine::PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize)
+PageEngine::PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize, int jobs)
     : look_(look), size_(pageSize), document_(std::move(document)) {
     CheckPageOptions(look_.Options, size_.width(), size_.height());
     try {
-        // Premultiplied alpha keeps glyphs grey-scale antialiased on every platform.
-        image_ = QImage(size_, QImage::Format_ARGB32_Premultiplied);
-        if (image_.isNull()) throw std::bad_alloc();
-        image_.setDotsPerMeterX(kDotsPerMeter);
-        image_.setDotsPerMeterY(kDotsPerMeter);
+        CreateImage();
         Prepare();
+        const bool opened = OpenLongRuns(*document_);  // before the layout exists, so the edits lay nothing out
+        // A run opened for the line breaker costs some 100 bytes a character
+        // to lay out: no copies of it unless asked for.
+        if (jobs != 1 && !(opened && jobs <= 0)) StartRoad(jobs);
         LayOut();
         pages_ = CutIntoPages(*document_, TextArea().height(), book_);
+        if (road_) road_->Start(pages_);
+    } catch (const std::bad_alloc&) {
+        throw NotEnoughMemory(size_);
+    }
+}
+
+PageEngine::PageEngine(std::unique_ptr<QTextDocument> copy, const PageLook& look, QSize pageSize, bool book)
+    : look_(look), size_(pageSize), document_(std::move(copy)), book_(book) {
+    try {
+        CreateImage();
+        LayOut();
     } catch (const std::bad_alloc&) {
         throw NotEnoughMemory(size_);
     }
 }
 
 PageEngine::~PageEngine() = default;
+
+void PageEngine::CreateImage() {
+    // Premultiplied alpha keeps glyphs grey-scale antialiased on every platform.
+    image_ = QImage(size_, QImage::Format_ARGB32_Premultiplied);
+    if (image_.isNull()) throw std::bad_alloc();
+    image_.setDotsPerMeterX(kDotsPerMeter);
+    image_.setDotsPerMeterY(kDotsPerMeter);
+}
+
+// A worker's copy costs a copy of the document (made by the workers one at a
+// time, while this engine lays out its own) and a layout on its own: worth
+// it while the pages it takes over cost more.
+// By default the first copy's time against the page work the document's
+// size promises (some 2 us a character and 60 us a block, measured on prose
+// and on short paragraphs) gives the number of copies that ends soonest, up
+// to the available cores and at most kDefaultJobs: past some eight the
+// layouts side by side slow each other down more than the pages gain (15
+// workers took 1.5 times as long as 8 on a megabyte of prose here). An
+// asked-for number of jobs is taken as it is.
+constexpr int kDefaultJobs = 8;
+constexpr double kCopiesMemory = 160.0 * 1024 * 1024;
+
+// Under a limit on the address space (ulimit -v) the pages are made on one
+// thread: each worker reserves some 72 MB of it (its stack, its malloc
+// arena) besides its copy, and Qt does not survive running out of memory
+// in its layout.
+bool AddressSpaceLimited() {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
+void PageEngine::StartRoad(int jobs) {
+    const int most = std::clamp(jobs > 0 ? jobs : std::min(AvailableCores(), kDefaultJobs), 1, kMostJobs);
+    if (most < 2 || AddressSpaceLimited()) return;
+    try {
+        // The workers copy this one, never the document this engine lays out.
+        const QTextDocumentFragment content(document_.get());
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<QTextDocument> seed = SealedDocument::CopyOf(*document_, content);
+        int count = most;
+        if (jobs <= 0) {
+            const double copy =
+                std::max(1e-6, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            const double work = document_->characterCount() * 2e-6 + document_->blockCount() * 60e-6;
+            // A laid-out copy takes some 12 bytes a character and 1 KB a
+            // block (measured on prose and on short paragraphs); the copies
+            // together stay within kCopiesMemory.
+            const double memory = document_->characterCount() * 12.0 + document_->blockCount() * 1024.0;
+            const int fit = int(std::min<double>(kMostJobs, kCopiesMemory / std::max(1.0, memory)));
+            count = std::clamp(int(std::lround(std::sqrt(work / copy))), 1, std::min(most, fit));
+            if (count < 2) return;
+        }
+        road_ = std::make_unique<PageRoad>(std::move(seed), content, count, look_, size_, book_);
+        if (road_->Workers() == 0) road_.reset();
+    } catch (const std::bad_alloc&) {
+        // No memory for the copies: the pages are made here, as with one job.
+        road_.reset();
+    }
+}
 
 // The page options and the page's own size into the document, before it is
 // laid out.
@@ -159,7 +235,6 @@ void PageEngine::Prepare() {
 
 void PageEngine::LayOut() {
     QTextDocument& d = *document_;
-    OpenLongRuns(d);  // before the layout exists, so the edits lay nothing out
     d.documentLayout()->setPaintDevice(&image_);
     KeepGlyphsOfLongBlocks(d);
     // The editor is frameless with no scroll bar: its text area is the page
@@ -178,8 +253,7 @@ platform::EOutOfMemory NotEnoughMemory(QSize page) {
                                                    {std::to_string(page.width()), std::to_string(page.height())});
 }
 
-const QImage& PageEngine::Render(int index) {
-    const PageSpan& page = Page(index);
+const QImage& PageEngine::RenderSpan(const PageSpan& page) {
     try {
         image_.fill(look_.Background);
         QPainter painter(&image_);

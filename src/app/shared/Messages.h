@@ -129,9 +129,6 @@
     X(SeriesBusy, "Another conversion is writing the series \"%1\" in \"%2\"; wait until it has ended", \
       "Серию «%1» в папке «%2» уже записывает другое преобразование; дождитесь его конца") \
     X(HyphenationDictionary, "Cannot read the hyphenation dictionary %1", "Не удаётся прочитать словарь переносов %1") \
-    X(PageFileUnreadable, "Cannot read the page file %1: %2", "Не удаётся прочитать файл страницы %1: %2") \
-    X(BookUnwritable, "Cannot write the book %1: %2", "Не удаётся записать книгу %1: %2") \
-    X(BookNotReadBack, "the archive could not be read back", "архив не удалось прочитать обратно") \
     X(NoFileManager, "No file manager could show the folder \"%1\"", \
       "Ни один файловый менеджер не смог показать папку «%1»") \
     X(OutOfMemory, "Not enough memory", "Недостаточно памяти") \
@@ -184,6 +181,7 @@
       "неверный интервал «%1» (в процентах, от 50 до 400)") \
     X(InvalidFontSize, "invalid font size '%1' (points, 4 to 144)", \
       "неверный размер шрифта «%1» (в пунктах, от 4 до 144)") \
+    X(InvalidJobs, "invalid number of jobs '%1' (1 to 64)", "неверное число потоков «%1» (от 1 до 64)") \
     X(InvalidReflow, "invalid reflow '%1' (auto, on or off)", "неверное значение --reflow «%1» (auto, on или off)") \
     /* The help: these parts, with the batch options' own lines between (BatchMode.h). */ \
     X(HelpEditor, \

@@ -24,6 +24,11 @@ public:
     // width and root frame, and every picture the document holds as a
     // resource. Use it where a plain clone() would be taken.
     static std::unique_ptr<QTextDocument> CopyOf(const QTextDocument& source) {
+        return CopyOf(source, source.isEmpty() ? QTextDocumentFragment() : QTextDocumentFragment(&source));
+    }
+    // The same, from the source's content taken once as a fragment: several
+    // copies of one source cost one reading of it.
+    static std::unique_ptr<QTextDocument> CopyOf(const QTextDocument& source, const QTextDocumentFragment& content) {
         auto copy = std::make_unique<SealedDocument>();
         copy->setUndoRedoEnabled(false);
         copy->setDocumentMargin(source.documentMargin());
@@ -39,7 +44,7 @@ public:
             QTextCursor(copy.get()).setBlockFormat(from.blockFormat());
             QTextCursor(copy.get()).setBlockCharFormat(from.blockCharFormat());
         } else {
-            QTextCursor(copy.get()).insertFragment(QTextDocumentFragment(&source));
+            QTextCursor(copy.get()).insertFragment(content);
         }
         copy->rootFrame()->setFrameFormat(source.rootFrame()->frameFormat());
         CopyPictures(source, *copy);

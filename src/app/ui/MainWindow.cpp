@@ -167,7 +167,8 @@ void TForm1::ConvertPages(const ConversionRequest& request) {
     look.Background = RichEdit1->Color();
     look.Text = RichEdit1->palette().color(QPalette::Text);
     look.Options = request.Options;
-    engine_ = std::make_unique<PageEngine>(*RichEdit1->document(), look, QSize(request.PageWidth, request.PageHeight));
+    engine_ = std::make_unique<PageEngine>(*RichEdit1->document(), look, QSize(request.PageWidth, request.PageHeight),
+                                           request.Jobs);
     try {
         conversion_ = std::make_unique<PageConversion>(*engine_, request);
     } catch (...) {
