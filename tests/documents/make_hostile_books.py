@@ -65,6 +65,23 @@ def fb2(body, binaries="", description=""):
             f"</title-info>{description}</description><body>{body}</body>{binaries}</FictionBook>")
 
 
+def write_book(root, name, book_name, data, setup=None):
+    """ROOT/book/NAME/BOOK_NAME from the bytes or text, or written by the
+    function given the path; then setup(folder) for what lies beside it.
+    Returns the book's path."""
+    folder = os.path.join(root, "book", name)
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, book_name)
+    if callable(data):
+        data(path)
+    else:
+        with open(path, "wb") as f:
+            f.write(data.encode() if isinstance(data, str) else data)
+    if setup:
+        setup(folder)
+    return path
+
+
 def main():
     root = os.path.abspath(sys.argv[1])
     scale = sys.argv[sys.argv.index("--scale") + 1] if "--scale" in sys.argv else "full"
@@ -83,16 +100,7 @@ def main():
     cases = []
 
     def case(name, size_class, book_name, data, forbidden, setup=None):
-        folder = os.path.join(root, "book", name)
-        os.makedirs(folder, exist_ok=True)
-        path = os.path.join(folder, book_name)
-        if callable(data):
-            data(path)
-        else:
-            with open(path, "wb") as f:
-                f.write(data.encode() if isinstance(data, str) else data)
-        if setup:
-            setup(folder)
+        path = write_book(root, name, book_name, data, setup)
         cases.append((name, path, size_class, "|".join(forbidden)))
 
     words = "Hostile words stay on the page."

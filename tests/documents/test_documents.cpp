@@ -552,6 +552,145 @@ private slots:
         }
     }
 
+    // ---- a book's budgets ----------------------------------------------------------------------
+
+    void picturesAreSharedAndWithinTheBudget() {
+        CapturedWarnings warnings;
+        // A 16-megapixel picture, made distinct by bytes after its end.
+        QImage grey(4096, 4096, QImage::Format_Grayscale8);
+        grey.fill(90);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        grey.save(&buffer, "PNG");
+        grey = QImage();
+        auto copy = [&](int i) { return png + QByteArray::number(i); };
+        const qint64 each = 4096LL * 4096;
+        {
+            // The same bytes under two names are one picture.
+            app::PictureSet set;
+            const QString a = set.Add("a.png", png), b = set.Add("sub/../b.png", png);
+            QVERIFY(!a.isEmpty());
+            QCOMPARE(b, a);
+        }
+        {
+            // Past half the budget, at the page's size.
+            app::PictureSet set;
+            set.SetPage(QSize(100, 120));
+            int whole = 0;
+            for (int i = 0; i < app::kMaxBookPicturePixels / 2 / each + 2; ++i) {
+                const std::optional<QImage> image = set.Image(set.Add(QString("%1.png").arg(i), copy(i)));
+                QVERIFY(image.has_value());
+                if (image->size() == QSize(4096, 4096))
+                    ++whole;
+                else
+                    QCOMPARE(image->size(), QSize(100, 100));
+            }
+            QCOMPARE(whole, int(app::kMaxBookPicturePixels / 2 / each));
+            QVERIFY(warnings.list.isEmpty());
+        }
+        {
+            // Where even the page's size (here kMaxPictureSide) takes it past
+            // all of it, left out with a warning naming it.
+            app::PictureSet set;
+            int shown = 0;
+            for (int i = 0; i < app::kMaxBookPicturePixels / each + 1; ++i)
+                shown += !set.Add(QString("%1.png").arg(i), copy(i)).isEmpty();
+            QCOMPARE(shown, int(app::kMaxBookPicturePixels / each));
+            QCOMPARE(warnings.list.size(), 1);
+            QCOMPARE(warnings.list.front().first, app::Warning::BookPicturesTooLarge);
+        }
+    }
+
+    void shownSizeIsCappedToThePage_data() {
+        QTest::addColumn<QString>("img");
+        QTest::addColumn<QSize>("natural");
+        QTest::newRow("height") << "height='4000000'" << QSize(240, 240);
+        QTest::newRow("tall and thin") << "width='1' height='4000000'" << QSize(1, 320);
+        // The readers give a picture no size from CSS (the widths of blocks are dropped, so is this).
+        QTest::newRow("css") << "style='width: 9000000px; height: 9000000px'" << QSize(1, 1);
+        QTest::newRow("small stays") << "width='20' height='30'" << QSize(20, 30);
+    }
+    void shownSizeIsCappedToThePage() {
+        QFETCH(QString, img);
+        QFETCH(QSize, natural);
+        const QString folder = dir.filePath("capped");
+        Write(folder + "/dot.png", Png(1, 1));
+        SealedDocument document;
+        app::StyleContext page;
+        page.pageWidth = 240;
+        page.pageHeight = 320;
+        app::ReadHtml(("<p>a<img src='dot.png' " + img + ">b</p>").toUtf8(), document, folder, QString(), {}, page);
+        QTextCursor cursor(&document);
+        cursor.setPosition(2);
+        const QTextImageFormat format = cursor.charFormat().toImageFormat();
+        QCOMPARE(
+            QSizeF(format.doubleProperty(marks::kNaturalWidth), format.doubleProperty(marks::kNaturalHeight)).toSize(),
+            natural);
+        QVERIFY(Pages(document).size() <= 3);
+    }
+
+    void repeatedStylesApplyOnceWhereLast() {
+        // Red, blue, red again: red wins, as it would with every copy.
+        const QString red = "<style>p { color: #ff0000 }</style>", blue = "<style>p { color: #0000ff }</style>";
+        SealedDocument document;
+        app::ReadHtml(("<html><head>" + red + blue + red + "</head><body><p>x</p></body></html>").toUtf8(), document,
+                      dir.path());
+        QCOMPARE(document.begin().begin().fragment().charFormat().foreground().color(), QColor(Qt::red));
+        // A thousand copies cost one.
+        SealedDocument many;
+        app::ReadHtml(("<html><head>" + red.repeated(1000) + blue + "</head><body><p>x</p></body></html>").toUtf8(),
+                      many, dir.path());
+        QCOMPARE(many.begin().begin().fragment().charFormat().foreground().color(), QColor(Qt::blue));
+    }
+
+    void stylesHaveATotal() {
+        CapturedWarnings warnings;
+        app::StyleSheets sheets;
+        const QString padding(int(app::kMaxBookStyleBytes / 4), QChar(' '));
+        int kept = 0;
+        for (int i = 0; i < 5; ++i)
+            kept += sheets.Own(QString(".c%1 { color: red }").arg(i) + padding, "c.xhtml") != nullptr;
+        QCOMPARE(kept, 3);
+        QCOMPARE(warnings.list.size(), 1);
+        QCOMPARE(warnings.list.front().first, app::Warning::BookStylesTooLarge);
+        QVERIFY(sheets.Own(".c0 { color: red }" + padding, "d.xhtml") != nullptr);  // the same text again
+    }
+
+    void hiddenTextIsNotDrawn() {
+        SealedDocument document;
+        app::ReadHtml(
+            "<p>shown</p><p style='display:none'>none</p><p style='display:block;display:none'>last</p>"
+            "<div style='visibility:hidden'><p>hidden</p><p style='visibility:visible'>again</p></div>"
+            "<p style='visibility:collapse'>collapsed</p><p style='display:none;display:block'>block</p>",
+            document, dir.path());
+        const QString text = document.toPlainText();
+        for (const char* word : {"shown", "again", "block"}) QVERIFY2(text.contains(word), qPrintable(text));
+        for (const char* word : {"none", "last", "hidden", "collapsed"})
+            QVERIFY2(!text.contains(word), qPrintable(text));
+    }
+
+    void fileChangedWhileReadIsRefused() {
+        const QString path = Write(dir.filePath("changing.txt"), "twelve bytes");
+        const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        struct stat opened {};
+        QVERIFY(::fstat(fd, &opened) == 0);
+        QCOMPARE(app::ReadUnchanged(fd, opened).value_or(QByteArray()), QByteArray("twelve bytes"));
+        // Grown, shrunk, or rewritten in place at the same size.
+        for (const QByteArray& now :
+             {QByteArray("twelve bytes and more"), QByteArray("six b"), QByteArray("TWELVE BYTES")}) {
+            ::lseek(fd, 0, SEEK_SET);
+            QVERIFY(::fstat(fd, &opened) == 0);
+            struct timespec later[2] = {{0, UTIME_OMIT}, {opened.st_mtim.tv_sec + 5, 0}};
+            Write(path, now);
+            ::futimens(fd, later);
+            QVERIFY(!app::ReadUnchanged(fd, opened).has_value());
+        }
+        ::close(fd);
+        QCOMPARE(app::ReadFileBytes(path), QByteArray("TWELVE BYTES"));
+    }
+
     // ---- deep books through the page engine --------------------------------------------------
 
     void readersAtTenThousandLevels_data() {

@@ -6,7 +6,9 @@
 #include "documents/FileIO.h"
 #include "ui/Preferences.h"
 
+#include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 
 using namespace test_pages;
 
@@ -111,6 +113,36 @@ private slots:
         Form2->AdvSpinEdit1->setValue(size->Width + 1);
         Form2->AdvGlowButton2Click();
         QCOMPARE(LoadPreferences().SizeName, QString());
+    }
+
+    // preferences.ini is read through config.ini's checks: one past its size
+    // cap (a sparse file of 1 GB) is as none, never read.
+    void preferencesHaveConfigsSizeCap() {
+        QTemporaryDir dir;
+        const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", dir.filePath("xdg").toUtf8());
+        struct Restore {
+            QByteArray value;
+            ~Restore() { qputenv("XDG_CONFIG_HOME", value); }
+        } restore{old};
+        TPagePreferences chosen;
+        chosen.Page.Margin = 7;
+        chosen.Page.Palette = PagePalette::Gray16;
+        chosen.WriteBook = true;
+        chosen.SizeName = "wvga";
+        SavePreferences(chosen);
+        const TPagePreferences read = LoadPreferences();
+        QCOMPARE(read.Page.Margin, 7);
+        QCOMPARE(read.Page.Palette, PagePalette::Gray16);
+        QVERIFY(read.WriteBook);
+        QCOMPARE(read.SizeName, QString("wvga"));
+        QFile file(PreferencesPath());
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Append) && file.resize(qint64(1) << 30));
+        file.close();
+        const TPagePreferences capped = LoadPreferences();  // read, its margin would be 7
+        QCOMPARE(capped.Page.Margin, 0);
+        QVERIFY(!capped.WriteBook);
+        QCOMPARE(capped.SizeName, QString());
     }
 
     void stoppedConversionWritesNoBook() {

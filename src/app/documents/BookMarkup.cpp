@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace app {
 
@@ -53,9 +54,26 @@ public:
         Add(sheets_.Linked(name, loader_), name, 1);
     }
 
+    // A sheet given twice applies once, where it was given last (the same
+    // rules in the same place win as they did).
+    void KeepLastOfEach() {
+        std::vector<const css::StyleSheet*> sorted = order_;
+        std::sort(sorted.begin(), sorted.end());
+        if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) return;  // none twice
+        std::unordered_set<const css::StyleSheet*> kept;
+        std::vector<const css::StyleSheet*> order;
+        std::vector<QString> bases;
+        for (size_t i = order_.size(); i-- > 0;) {
+            if (!kept.insert(order_[i]).second) continue;
+            order.push_back(order_[i]);
+            bases.push_back(bases_[i]);
+        }
+        order_.assign(order.rbegin(), order.rend());
+        bases_.assign(bases.rbegin(), bases.rend());
+    }
+
     std::vector<const css::StyleSheet*> order_;
-    std::vector<QString> bases_;                         // each sheet's own name, for its references
-    std::vector<std::unique_ptr<css::StyleSheet>> own_;  // the document's <style> elements
+    std::vector<QString> bases_;  // each sheet's own name, for its references
 
 private:
     ResourceLoader& loader_;
@@ -70,8 +88,26 @@ const css::StyleSheet* StyleSheets::Linked(const QString& name, ResourceLoader& 
     if (const auto it = sheets_.find(name); it != sheets_.end()) return it->second.get();
     const std::optional<QByteArray> bytes = loader.Read(name);
     std::unique_ptr<css::StyleSheet> sheet;
-    if (bytes) sheet = std::make_unique<css::StyleSheet>(css::ParseStyleSheet(DecodePlainText(*bytes)));
+    if (bytes && Take(bytes->size(), name))
+        sheet = std::make_unique<css::StyleSheet>(css::ParseStyleSheet(DecodePlainText(*bytes)));
     return (sheets_[name] = std::move(sheet)).get();
+}
+
+const css::StyleSheet* StyleSheets::Own(const QString& text, const QString& subject) {
+    if (const auto it = own_.find(text); it != own_.end()) return it->second.get();
+    std::unique_ptr<css::StyleSheet> sheet;
+    if (Take(text.size(), subject)) sheet = std::make_unique<css::StyleSheet>(css::ParseStyleSheet(text));
+    return (own_[text] = std::move(sheet)).get();
+}
+
+bool StyleSheets::Take(qint64 bytes, const QString& subject) {
+    if (bytes_ + bytes > kMaxBookStyleBytes) {
+        if (!warned_.contains(subject)) Warn(Warning::BookStylesTooLarge, subject);
+        warned_.insert(subject);
+        return false;
+    }
+    bytes_ += bytes;
+    return true;
 }
 
 void StyleSheets::AddFonts(const css::StyleSheet& sheet, const QString& base, ResourceLoader& loader) {
@@ -155,12 +191,12 @@ BookPart ReadBookPart(const MarkupSource& source, ResourceLoader& loader, Pictur
             if ((!type.isEmpty() && type.compare(QLatin1String("text/css"), Qt::CaseInsensitive) != 0) ||
                 !ForThisMedium(node, medium))
                 continue;
-            gatherer.own_.push_back(std::make_unique<css::StyleSheet>(css::ParseStyleSheet(tree.TextOf(i))));
-            gatherer.Add(gatherer.own_.back().get(), source.name, 1);
+            gatherer.Add(sheets.Own(tree.TextOf(i), source.shownName), source.name, 1);
         } else if (node.tag == u"link" && IsStylesheetLink(node) && ForThisMedium(node, medium)) {
             gatherer.AddLinked(source.name, node.Attribute(u"href"));
         }
     }
+    gatherer.KeepLastOfEach();
     for (size_t i = 0; i < gatherer.order_.size(); ++i)
         sheets.AddFonts(*gatherer.order_[i], gatherer.bases_[i], loader);
     options.context.fonts = &sheets.Fonts();

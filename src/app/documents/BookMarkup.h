@@ -26,12 +26,20 @@ namespace app {
 // document is not read again (so a cycle ends).
 inline constexpr int kMaxImportDepth = 8;
 
+// The text a book's stylesheets may have together (its <style> elements
+// and linked sheets, each distinct one counted once): past it a sheet is left
+// out with a warning.
+inline constexpr qint64 kMaxBookStyleBytes = 16LL << 20;
+
 // The stylesheets of one book, each read and parsed once (an EPUB's chapters
-// share theirs).
+// share theirs, and a <style> element repeated holds one sheet).
 class StyleSheets {
 public:
     // The sheet of that name in the book, or null when there is none.
     const css::StyleSheet* Linked(const QString& name, ResourceLoader& loader);
+    // The sheet of a <style> element's text in the document `subject`
+    // names, or null past the budget.
+    const css::StyleSheet* Own(const QString& text, const QString& subject);
 
     // The fonts the sheet's @font-face rules name (from `base`, the sheet's
     // own name), read and registered once per book; then known by the
@@ -41,7 +49,13 @@ public:
     const QHash<QString, QString>& Fonts() const { return fonts_; }
 
 private:
+    // Counts a sheet's text against the budget; false (with a warning) past it.
+    bool Take(qint64 bytes, const QString& subject);
+
     std::map<QString, std::unique_ptr<css::StyleSheet>> sheets_;
+    std::map<QString, std::unique_ptr<css::StyleSheet>> own_;  // <style> sheets by their text
+    qint64 bytes_ = 0;
+    QSet<QString> warned_;
     QSet<const css::StyleSheet*> withFonts_;
     QHash<QString, QString> fonts_;
 };

@@ -64,6 +64,16 @@ QSizeF AskedSize(const QTextImageFormat& format, QSize pixels) {
     return QSizeF(pixels);
 }
 
+// The size within the page, keeping its aspect (kMaxPictureSide square
+// where the page is not known): a width or height of millions asks for
+// thousands of pages of nothing.
+QSizeF CappedToPage(QSizeF size, QSize page) {
+    const QSizeF box = page.isEmpty() ? QSizeF(kMaxPictureSide, kMaxPictureSide) : QSizeF(page);
+    if (size.width() <= box.width() && size.height() <= box.height()) return size;
+    const qreal scale = std::min(box.width() / size.width(), box.height() / size.height());
+    return QSizeF(std::max<qreal>(1, size.width() * scale), std::max<qreal>(1, size.height() * scale));
+}
+
 }  // namespace
 
 namespace {
@@ -93,7 +103,18 @@ void LimitAllocations() {
 // kMaxDecodedPicturePixels.
 constexpr int kSvgPixels = 1600;
 
-std::optional<QImage> RenderSvg(const QByteArray& bytes, QSize* declared) {
+// The size to decode at within the book's room: as it is, else fitted to
+// the page; empty when even that does not fit.
+QSize InRoom(QSize pixels, const PictureRoom& room) {
+    if (room.pixels < 0 || qint64(pixels.width()) * pixels.height() <= room.whole) return pixels;
+    const QSize box = room.page.isEmpty() ? QSize(kMaxPictureSide, kMaxPictureSide) : room.page;
+    const QSize fitted = pixels.width() > box.width() || pixels.height() > box.height()
+                             ? pixels.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1))
+                             : pixels;
+    return qint64(fitted.width()) * fitted.height() > room.pixels ? QSize() : fitted;
+}
+
+std::optional<QImage> RenderSvg(const QByteArray& bytes, QSize* declared, const PictureRoom& room, bool& noRoom) {
     QSvgRenderer renderer(bytes);
     if (!renderer.isValid()) return std::nullopt;
     QSizeF size = renderer.defaultSize();
@@ -102,7 +123,11 @@ std::optional<QImage> RenderSvg(const QByteArray& bytes, QSize* declared) {
     if (declared) *declared = size.toSize().expandedTo(QSize(1, 1));
     qreal scale = std::max<qreal>(1, kSvgPixels / std::max(size.width(), size.height()));
     scale = std::min(scale, std::sqrt(double(kMaxDecodedPicturePixels) / (size.width() * size.height())));
-    const QSize pixels = (size * scale).toSize().expandedTo(QSize(1, 1));
+    const QSize pixels = InRoom((size * scale).toSize().expandedTo(QSize(1, 1)), room);
+    if (pixels.isEmpty()) {
+        noRoom = true;
+        return std::nullopt;
+    }
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return std::nullopt;
     image.fill(Qt::transparent);
@@ -152,7 +177,8 @@ QByteArray SvgWithinBook(const QByteArray& svg, const std::function<std::optiona
     return out.toUtf8();
 }
 
-std::optional<QImage> DecodePicture(const QByteArray& bytes, const QString& name, QSize* declared) {
+std::optional<QImage> DecodePicture(const QByteArray& bytes, const QString& name, QSize* declared,
+                                    const PictureRoom& room) {
     auto refuse = [&](Warning warning) -> std::optional<QImage> {
         if (!name.isEmpty()) Warn(warning, name);
         return std::nullopt;
@@ -163,8 +189,9 @@ std::optional<QImage> DecodePicture(const QByteArray& bytes, const QString& name
     if (form.isEmpty()) return refuse(Warning::PictureNotShown);
     LimitAllocations();
     if (form == "svg") {
-        std::optional<QImage> image = RenderSvg(SvgWithinBook(bytes, {}), declared);
-        return image ? image : refuse(Warning::PictureNotShown);
+        bool noRoom = false;
+        std::optional<QImage> image = RenderSvg(SvgWithinBook(bytes, {}), declared, room, noRoom);
+        return image ? image : refuse(noRoom ? Warning::BookPicturesTooLarge : Warning::PictureNotShown);
     }
     QBuffer buffer;
     buffer.setData(bytes);
@@ -175,13 +202,19 @@ std::optional<QImage> DecodePicture(const QByteArray& bytes, const QString& name
     if (declared) *declared = size;
     const qint64 pixels = qint64(size.width()) * size.height();
     if (pixels > kMaxDeclaredPicturePixels) return refuse(Warning::PictureTooLarge);
+    QSize target = size;
     if (pixels > kMaxDecodedPicturePixels) {
         if (!reader.supportsOption(QImageIOHandler::ScaledSize)) return refuse(Warning::PictureTooLarge);
         const double scale = std::sqrt(double(kMaxDecodedPicturePixels) / double(pixels));
-        reader.setScaledSize(QSize(qMax(1, int(size.width() * scale)), qMax(1, int(size.height() * scale))));
+        target = QSize(qMax(1, int(size.width() * scale)), qMax(1, int(size.height() * scale)));
     }
+    // Past the book's budget, at the page's size (a reader without scaled
+    // decoding decodes whole, at most kMaxDecodedPicturePixels, and scales).
+    target = InRoom(target, room);
+    if (target.isEmpty()) return refuse(Warning::BookPicturesTooLarge);
+    if (target != size) reader.setScaledSize(target);
     QImage image = reader.read();
-    if (image.isNull()) return refuse(Warning::PictureNotShown);
+    if (image.isNull()) return refuse(Warning::PictureUndecodable);
     return image;
 }
 
@@ -204,8 +237,17 @@ QString PictureSet::Add(const QString& key, const std::optional<QByteArray>& byt
         const QByteArray own = reader_ && LooksLikeSvg(*bytes)
                                    ? SvgWithinBook(*bytes, [&](const QString& target) { return reader_(key, target); })
                                    : *bytes;
-        if (const std::optional<QImage> image = DecodePicture(own, key.left(200), &declared))
-            resource = Keep(*image, declared, false);
+        // The same bytes under another name are the same picture (the key
+        // shares the bytes the loader holds).
+        if (const auto it = byContent_.constFind(own); it != byContent_.constEnd()) {
+            resource = *it;
+        } else {
+            const std::optional<QImage> image =
+                DecodePicture(own, key.left(200), &declared,
+                              PictureRoom{kMaxBookPicturePixels / 2 - pixels_, kMaxBookPicturePixels - pixels_, page_});
+            if (image) resource = Keep(*image, declared, false);
+            byContent_.insert(own, resource);
+        }
     }
     byKey_.insert(key, resource);
     return resource;
@@ -216,21 +258,28 @@ QString PictureSet::AddPage(const QString& key, const std::optional<QByteArray>&
     if (const auto it = byKey_.constFind(page); it != byKey_.constEnd()) return *it;
     const QString inline_ = Add(key, bytes);
     const QString resource =
-        inline_.isEmpty() ? QString() : Keep(images_.value(inline_), declared_.value(inline_), true);
+        inline_.isEmpty() ? QString() : Keep(images_.value(inline_), declared_.value(inline_), true, true);
     byKey_.insert(page, resource);
     return resource;
 }
 
 QString PictureSet::AddImage(const QString& key, const QImage& image, QSize declared, bool page) {
     if (const auto it = byKey_.constFind(key); it != byKey_.constEnd()) return *it;
-    const QString resource = image.isNull() ? QString() : Keep(image, declared, page);
+    QString resource;
+    if (image.isNull())
+        Warn(Warning::PictureNotShown, key.left(200));  // it could not be drawn (no memory for it)
+    else if (qint64(image.width()) * image.height() > kMaxBookPicturePixels - pixels_)
+        Warn(Warning::BookPicturesTooLarge, key.left(200));
+    else
+        resource = Keep(image, declared, page);
     byKey_.insert(key, resource);
     return resource;
 }
 
-QString PictureSet::Keep(const QImage& image, QSize declared, bool page) {
+QString PictureSet::Keep(const QImage& image, QSize declared, bool page, bool shared) {
     static int serial = 0;
     const QString resource = QStringLiteral("pagelux-picture:%1").arg(++serial);
+    if (!shared) pixels_ += qint64(image.width()) * image.height();
     images_.insert(resource, image);
     declared_.insert(resource, declared);
     if (page) pages_.insert(resource);
@@ -282,8 +331,8 @@ void SetEditorHtml(QTextDocument& document, const QString& html, const PictureSe
             cursor.removeSelectedText();
             continue;
         }
-        QTextImageFormat format =
-            WithNaturalSize(it->format, AskedSize(it->format, pictures.DeclaredSize(it->format.name())));
+        QTextImageFormat format = WithNaturalSize(
+            it->format, CappedToPage(AskedSize(it->format, pictures.DeclaredSize(it->format.name())), pictures.Page()));
         if (pictures.FullPage(it->format.name())) format.setProperty(marks::kFullPage, true);
         SetFormatAt(document, it->position, format);
     }

@@ -39,14 +39,37 @@ inline constexpr qint64 kMaxDeclaredPicturePixels = 1LL << 30;
 // scaled JPEG decode passes through on its way down to the cap.
 inline constexpr int kPictureAllocationLimitMb = 256;
 
+// The pixels a book's pictures may hold decoded, all together (512 MB at 4
+// bytes a pixel), each distinct picture counted once however many names and
+// references it has. Pictures are decoded at their own size (at most
+// kMaxDecodedPicturePixels) while the book's stay within half of it; past
+// that, at the page's size (PictureRoom), so a book of many large pictures
+// still shows them all; one that would take the book past the whole budget
+// even so is left out with a warning naming it.
+inline constexpr qint64 kMaxBookPicturePixels = 128LL << 20;
+// A picture's shown size is capped to the page before layout, keeping its
+// aspect (however large its width, height or CSS ask it to be); where the
+// page is not known, to this on either side.
+inline constexpr int kMaxPictureSide = 16384;
+
+// What is left for one more picture: the pixels it may have at its own size
+// and, when it would take more, fitted to the page (empty: kMaxPictureSide
+// square); negative: no budget.
+struct PictureRoom {
+    qint64 whole = -1;
+    qint64 pixels = -1;
+    QSize page;
+};
+
 // A PNG, JPEG, GIF, WebP or SVG picture (told by its first bytes); nothing
 // for anything else or for a picture that does not decode. An SVG drawing
 // is drawn at its own size or larger (a page is often larger than what a
 // drawing declares), naming nothing outside itself (SvgWithinBook). With a name, a picture left out
 // gets a warning naming it. The size its header declares goes to
 // `declared` (the image itself may be smaller).
-std::optional<QImage> DecodePicture(const QByteArray& bytes, const QString& name = QString(),
-                                    QSize* declared = nullptr);
+// `room` is the book's budget (see PictureRoom).
+std::optional<QImage> DecodePicture(const QByteArray& bytes, const QString& name = QString(), QSize* declared = nullptr,
+                                    const PictureRoom& room = {});
 
 // True when the bytes are an SVG drawing.
 bool LooksLikeSvg(const QByteArray& bytes);
@@ -61,9 +84,15 @@ QByteArray SvgWithinBook(const QByteArray& svg, const std::function<std::optiona
 void InsertPicture(QTextCursor& cursor, const QImage& image, QSizeF size = QSizeF());
 
 // The pictures of one book, each decoded once under a resource name of the
-// program's own ("pagelux-picture:N"): the only names its HTML holds.
+// program's own ("pagelux-picture:N"): the only names its HTML holds. The
+// same bytes under other names (a link, a copy, a path spelt otherwise)
+// share the decoded picture; all of them hold at most kMaxBookPicturePixels.
 class PictureSet {
 public:
+    // The page the book is read for (empty when not known): pictures past
+    // the budget are decoded to fit it, and every shown size is capped to it.
+    void SetPage(QSize page) { page_ = page; }
+    QSize Page() const { return page_; }
     // The resource name for the picture a book names `key` (an archive path,
     // a binary's id, a file in the folder), made from its bytes; empty when
     // there are none or they are no picture that can be shown.
@@ -87,12 +116,16 @@ public:
 
 private:
     QHash<QString, QString> byKey_;
+    QHash<QByteArray, QString> byContent_;  // the bytes to the resource
+    qint64 pixels_ = 0;                     // decoded, all together
+    QSize page_;
     QHash<QString, QImage> images_;
     QHash<QString, QSize> declared_;
     std::vector<QString> order_;
     QSet<QString> pages_;
     std::function<std::optional<QByteArray>(const QString&, const QString&)> reader_;
-    QString Keep(const QImage& image, QSize declared, bool page);
+    // `shared`: the pixels are another resource's (a page of an inline picture).
+    QString Keep(const QImage& image, QSize declared, bool page, bool shared = false);
 };
 
 // Replaces the document's content with the HTML, its pictures resources of

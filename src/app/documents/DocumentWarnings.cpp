@@ -22,9 +22,13 @@ platform::TMessage WarningMessage(Warning warning, const QString& subject) {
             case Warning::ResourceNotRegular: return Id::ResourceNotRegular;
             case Warning::ResourceTooLarge: return Id::ResourceTooLarge;
             case Warning::BookResourcesTooLarge: return Id::BookResourcesTooLarge;
+            case Warning::BookPicturesTooLarge: return Id::BookPicturesTooLarge;
+            case Warning::BookStylesTooLarge: return Id::BookStylesTooLarge;
             case Warning::ResourceUnreadable: return Id::ResourceUnreadable;
+            case Warning::ResourceChanged: return Id::ResourceChanged;
             case Warning::PictureNotShown: return Id::PictureNotShown;
             case Warning::NoWebpReader: return Id::NoWebpReader;
+            case Warning::PictureUndecodable: return Id::PictureUndecodable;
             case Warning::PictureTooLarge: return Id::PictureTooLarge;
             case Warning::SpineItemNotShown: return Id::SpineItemNotShown;
             case Warning::FontNotUsable: return Id::FontNotUsable;

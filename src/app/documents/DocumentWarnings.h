@@ -19,9 +19,13 @@ enum class Warning {
     ResourceNotRegular,     // a device, FIFO, socket or folder
     ResourceTooLarge,       // above kMaxResourceBytes
     BookResourcesTooLarge,  // the book's resources together above kMaxBookResourceBytes
+    BookPicturesTooLarge,   // the book's decoded pictures together above kMaxBookPicturePixels
+    BookStylesTooLarge,     // the book's stylesheets together above kMaxBookStyleBytes
     ResourceUnreadable,     // the file system refused it
+    ResourceChanged,        // its size or modification time changed while it was read
     PictureNotShown,        // not a PNG, JPEG, GIF, WebP or SVG picture, or damaged
     NoWebpReader,           // a WebP picture, and Qt's WebP reader is not installed
+    PictureUndecodable,     // a picture by its header whose pixels could not be decoded (damaged, or no memory)
     PictureTooLarge,        // more pixels than kMaxDeclaredPicturePixels, in a form that cannot be decoded smaller
     StructureFlattened,     // nested deeper than the caps: the rest is laid out as plain paragraphs
     SpineItemNotShown,      // an EPUB spine item of a kind no member of its fallback chain can show

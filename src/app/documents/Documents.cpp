@@ -37,6 +37,9 @@ std::optional<QColor> Read(QTextDocument& document, FileKind kind, const QString
     StyleContext context;
     context.pageWidth = options.page.width();
     context.pageHeight = options.page.height();
+    // What is read as markup must be text, whatever its name says: a
+    // picture, a program or an archive named .html would be pages of garbage.
+    if (kind == FileKind::Fb2 || kind == FileKind::Html || kind == FileKind::Markdown) CheckReadable(bytes, fileName);
     switch (kind) {
         case FileKind::Rtf: return ReadRtf(bytes, document);
         case FileKind::Fb2: ReadFb2(bytes, document); break;

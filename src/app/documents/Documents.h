@@ -20,8 +20,8 @@ namespace app {
 // platform::EConvertError naming the file and what is wrong when its reader
 // refuses it; the document is touched only after the whole file has been
 // read and checked. The reader is chosen by DetectFileKind; what would be
-// plain text but is a picture, an archive or binary data is refused
-// (CheckReadable). An encoding
+// plain text, FB2, HTML or Markdown but is a picture, an archive or binary
+// data is refused, whatever its name (CheckReadable). An encoding
 // (Encodings.h names) overrides the one plain text, Markdown and HTML point
 // to. Returns the background colour an RTF file gives.
 std::optional<QColor> LoadDocument(QTextDocument& document, const QString& fileName,

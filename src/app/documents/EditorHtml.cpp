@@ -323,10 +323,28 @@ private:
         return text.contains(tag);
     }
 
+    // The value the cascade gives the property last (the one that wins), or
+    // an empty string.
+    static QString Winning(const std::vector<css::Declaration>& declarations, QStringView property) {
+        for (auto it = declarations.rbegin(); it != declarations.rend(); ++it)
+            if (it->property == property) return it->value.trimmed().toLower();
+        return QString();
+    }
+
+    // Whether an element below the node is made visible again
+    // (`visibility: visible` inside a hidden one).
+    bool ShowsAgain(int index) const {
+        for (int child = tree_[index].firstChild; child >= 0; child = tree_[child].next) {
+            if (tree_[child].IsText()) continue;
+            if (Winning(cascade_.StyleOf(child), u"visibility") == u"visible" || ShowsAgain(child)) return true;
+        }
+        return false;
+    }
+
     void Node(int index, const ComputedStyle& parent) {
         const MarkupNode& node = tree_[index];
         if (node.IsText()) {
-            out_ += node.text.toHtmlEscaped();
+            if (!invisible_) out_ += node.text.toHtmlEscaped();
             return;
         }
         const Kind kind = KindOf(node.tag);
@@ -344,8 +362,21 @@ private:
             return;
         }
         const std::vector<css::Declaration> cascaded = cascade_.StyleOf(index);
-        for (const css::Declaration& d : cascaded)
-            if (d.property == u"display" && d.value.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) return;
+        if (Winning(cascaded, u"display") == u"none") return;
+        // Hidden text is not drawn: a hidden element is left out as with
+        // display: none, unless something inside it is made visible again,
+        // which keeps the blocks around it (and hides their own text).
+        const QString visibility = Winning(cascaded, u"visibility");
+        const bool hidden = visibility == u"hidden" || visibility == u"collapse";
+        if (hidden && !invisible_ && !ShowsAgain(index)) return;
+        struct Visibility {
+            bool& invisible;
+            bool was;
+            ~Visibility() { invisible = was; }
+        } restore{invisible_, invisible_};
+        if (hidden) invisible_ = true;
+        if (visibility == u"visible") invisible_ = false;
+        if (invisible_ && kind == Kind::Img) return;
         ComputedStyle own;
         const std::vector<css::Declaration> declarations = ResolveStyle(cascaded, node, parent, own, options_.context);
         QString tag = kind == Kind::Div      ? QStringLiteral("div")
@@ -391,6 +422,7 @@ private:
     const PictureNamer& pictures_;
     const EditorHtmlOptions& options_;
     QString& out_;
+    bool invisible_ = false;  // inside an element styled visibility: hidden
 };
 
 }  // namespace

@@ -55,7 +55,8 @@ QString PackagePath(const ZipArchive& archive) {
 }
 
 struct ManifestItem {
-    QString path;  // in the archive
+    QString path;  // in the archive; empty when the href leaves it
+    QString href;  // as the manifest gives it
     QString mediaType;
     QString fallback;  // another item's id
     QStringList properties;
@@ -109,6 +110,7 @@ Package PackageOf(const ZipArchive& archive, ResourceLoader& loader, const QStri
         } else if (name == u"item") {
             ManifestItem item;
             const QString href = a.value("href").toString();
+            item.href = href;
             item.path = href.isEmpty() ? QString() : loader.Resolve(path, href);
             item.mediaType = a.value("media-type").toString().trimmed().toLower();
             item.fallback = a.value("fallback").toString().trimmed();
@@ -121,6 +123,7 @@ Package PackageOf(const ZipArchive& archive, ResourceLoader& loader, const QStri
         }
     }
     CheckXml(xml, path);
+    if (refs.size() > size_t(kMaxSpineReferences)) Refuse(Id::EpubTooManySpineItems);
     package.identifier = identifiers.value(uniqueId);
     if (package.identifier.isEmpty() && !identifiers.isEmpty()) package.identifier = identifiers.begin().value();
     // <meta name="cover"> names an item, or now and then its file.
@@ -134,6 +137,8 @@ Package PackageOf(const ZipArchive& archive, ResourceLoader& loader, const QStri
     }
     for (const Ref& ref : refs) {
         const auto it = package.manifest.constFind(ref.id);
+        if (it != package.manifest.constEnd() && it->path.isEmpty() && !it->href.trimmed().isEmpty())
+            Refuse(Id::EpubSpineOutside, {ref.id.toStdString(), it->href.toStdString()});
         if (it == package.manifest.constEnd() || it->path.isEmpty())
             Refuse(Id::EpubUnknownItem, {ref.id.toStdString()});
         bool fixed = wholeBookFixed;
@@ -175,6 +180,18 @@ const ManifestItem* Shown(const Package& package, const QString& id) {
     return nullptr;
 }
 
+// The spine's documents, each as often as it is listed, within the text
+// budget (by the sizes the archive's directory gives, before inflating).
+void CheckTextBudget(const ZipArchive& archive, const Package& package) {
+    qint64 total = 0;
+    for (const SpineItem& spine : package.spine) {
+        const ManifestItem* item = Shown(package, spine.id);
+        if (!item || KindOf(*item) != ItemKind::Document) continue;
+        total += std::max<qint64>(0, archive.Size(item->path));
+        if (total > kMaxBookTextBytes) Refuse(Id::EpubTooMuchText);
+    }
+}
+
 // Obfuscated fonts, as META-INF/encryption.xml names them.
 QHash<QString, FontObfuscation> ObfuscatedFonts(const ZipArchive& archive) {
     QHash<QString, FontObfuscation> fonts;
@@ -213,7 +230,10 @@ QImage DrawnPage(const QString& html, const PictureSet& pictures, QSize viewport
     page.setUndoRedoEnabled(false);
     page.setDefaultFont(font);
     page.setDocumentMargin(0);
-    SetEditorHtml(page, html, pictures);
+    // Its pictures are capped to its own viewport, not to the page it ends on.
+    PictureSet within = pictures;
+    within.SetPage(viewport);
+    SetEditorHtml(page, html, within);
     FitImagesToWidth(page, viewport.width());
     page.documentLayout()->setPaintDevice(&image);
     page.setTextWidth(viewport.width());
@@ -230,6 +250,8 @@ public:
         : archive_(archive), loader_(loader), package_(package), context_(context), font_(font) {
         pictures_.SetReferenceReader(
             [this](const QString& key, const QString& reference) { return loader_.Load(key, reference); });
+        for (const SpineItem& spine : package_.spine)
+            if (const ManifestItem* item = Shown(package_, spine.id)) ++listed_[item->path];
     }
 
     QString Run() {
@@ -247,6 +269,7 @@ public:
     }
 
     const PictureSet& Pictures() const { return pictures_; }
+    void SetPage(QSize page) { pictures_.SetPage(page); }
 
 private:
     static QString Picture(const QString& name) { return "<p><img src=\"" + name.toHtmlEscaped() + "\"></p>"; }
@@ -271,7 +294,12 @@ private:
             return;
         }
         if (!archive_.Contains(item->path)) Refuse(Id::EpubNoSpineDocument, {item->path.toStdString()});
-        const QString text = DecodeMarkup(archive_.Read(item->path));
+        // A document the spine lists again is read once.
+        const bool again = listed_.value(item->path) > 1;
+        auto kept = texts_.find(item->path);
+        const QString read = kept == texts_.end() ? DecodeMarkup(archive_.Read(item->path)) : QString();
+        if (kept == texts_.end() && again) kept = texts_.insert(item->path, read);
+        const QString& text = kept == texts_.end() ? read : *kept;
         EditorHtmlOptions options;
         options.context = context_;
         options.context.language = package_.language;
@@ -282,17 +310,25 @@ private:
         const bool opening = html_.size() <= qsizetype(sizeof("<html><body>")) - 1;
         // A chapter starts a page (the engine drops a break at the top).
         options.firstStyle = QStringLiteral("page-break-before:always;");
-        BookPart part = ReadBookPart({text, true, item->path, item->path}, loader_, pictures_, sheets_,
-                                     QStringLiteral("div"), options);
+        BookPart part = Part(text, item->path, options);
         // A first document that is the cover again, picture alone, is left out.
         if (first && !cover_.isEmpty() && !part.hasText && part.pictures.contains(cover_)) return;
         if (part.avoidBreakBefore && !opening) {
             options.firstStyle.clear();
-            part = ReadBookPart({text, true, item->path, item->path}, loader_, pictures_, sheets_,
-                                QStringLiteral("div"), options);
+            part = Part(text, item->path, options);
         }
         Break();
         html_ += part.html;
+    }
+
+    // The document as editor HTML, made once for each way it starts.
+    BookPart Part(const QString& text, const QString& path, const EditorHtmlOptions& options) {
+        const QString key = options.firstStyle + '\n' + path;
+        if (const auto it = parts_.constFind(key); it != parts_.constEnd()) return *it;
+        BookPart part =
+            ReadBookPart({text, true, path, path}, loader_, pictures_, sheets_, QStringLiteral("div"), options);
+        if (listed_.value(path) > 1) parts_.insert(key, part);
+        return part;
     }
 
     // A fixed-layout document: one page, a picture of it at its viewport
@@ -322,7 +358,10 @@ private:
     PictureSet pictures_;
     StyleSheets sheets_;
     QString html_;
-    QString cover_;  // the cover's archive path, once it is the first page
+    QString cover_;                   // the cover's archive path, once it is the first page
+    QHash<QString, int> listed_;      // how often the spine lists each document, by its path
+    QHash<QString, QString> texts_;   // the text of each document listed again
+    QHash<QString, BookPart> parts_;  // its editor HTML, by how it starts and its path
 };
 
 }  // namespace
@@ -335,6 +374,7 @@ void ReadEpub(const QByteArray& bytes, QTextDocument& document, const StyleConte
     const ZipArchive archive(bytes);
     ResourceLoader loader = ResourceLoader::InArchive(archive);
     const Package package = PackageOf(archive, loader, PackagePath(archive));
+    CheckTextBudget(archive, package);
     if (const QHash<QString, FontObfuscation> fonts = ObfuscatedFonts(archive); !fonts.isEmpty())
         loader.SetTransform([fonts, &package](const QString& name, QByteArray font) {
             const FontObfuscation algorithm = fonts.value(name, FontObfuscation::None);
@@ -344,6 +384,7 @@ void ReadEpub(const QByteArray& bytes, QTextDocument& document, const StyleConte
                 algorithm == FontObfuscation::Adobe && !package.uuid.isEmpty() ? package.uuid : package.identifier);
         });
     BookHtml book(archive, loader, package, context, document.defaultFont());
+    book.SetPage(QSize(context.pageWidth, context.pageHeight));
     const QString html = book.Run();
     SetEditorHtml(document, html, book.Pictures());
     MarkDocumentLanguage(document, package.language);

@@ -17,6 +17,14 @@ class QTextDocument;
 
 namespace app {
 
+// A book's budgets, past which it is refused before any document is
+// inflated: the references of its spine (a document listed twice is read
+// once and shown where it is listed), and the text of its spine documents,
+// each counted as often as the spine lists it, by the sizes the archive
+// gives (a longer entry is refused when read).
+inline constexpr int kMaxSpineReferences = 10000;
+inline constexpr qint64 kMaxBookTextBytes = 64LL << 20;
+
 // True when the bytes are a zip archive whose first entry says it is an EPUB.
 bool LooksLikeEpub(const QByteArray& bytes);
 

@@ -7,6 +7,7 @@
 #include "EditorHtml.h"
 #include "MarkupTree.h"
 #include "ResourceLoader.h"
+#include "TextDecoding.h"
 #include "ZipArchive.h"
 #include "shared/Messages.h"
 
@@ -55,7 +56,7 @@ bool IsXmlNameByte(char c) {
 // contents of the top-level <binary> elements (decoded here from their
 // base64, the element left empty) and the attributes of a tag past
 // kMaxAttributes (its checks take time in the square of their number). An
-// FB2 in UTF-16 passes unchanged.
+// FB2 in UTF-16 comes here as UTF-8 (XmlAsUtf8).
 struct SlimBook {
     QByteArray bytes;
     QHash<QString, QByteArray> binaries;
@@ -684,10 +685,15 @@ private:
 
 }  // namespace
 
-bool LooksLikeFb2(const QByteArray& bytes) { return bytes.left(4096).contains("<FictionBook"); }
+bool LooksLikeFb2(const QByteArray& bytes) {
+    // In UTF-16 (with or without its mark) by the root in its first characters.
+    if (Utf16BigEndian(bytes)) return XmlAsUtf8(bytes.left(8192)).contains("<FictionBook");
+    return bytes.left(4096).contains("<FictionBook");
+}
 
 void ReadFb2(const QByteArray& bytes, QTextDocument& document) {
-    SlimBook book = Slimmed(bytes);
+    // UTF-16 is read as UTF-8, so the slimming pass takes its binaries out too.
+    SlimBook book = Slimmed(XmlAsUtf8(bytes));
     CheckAndCollectBinaries(book.bytes, book.binaries);
     ResourceLoader loader = ResourceLoader::InBinaries(std::move(book.binaries));
     PictureSet pictures;

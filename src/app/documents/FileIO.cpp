@@ -23,11 +23,28 @@ QByteArray ReadFileBytes(const QString& fileName) {
     if (!S_ISREG(status.st_mode)) throw messages::Error<platform::EFOpenError>(messages::Id::NotRegularFile, {name});
     if (status.st_size > kMaxFileBytes)
         throw messages::Error<platform::EFOpenError>(messages::Id::FileTooLarge, {name});
-    // The size when opened, in one block; a file that grows meanwhile is cut there.
-    QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
-    const int64_t done = platform::ReadFully(file.Get(), bytes.data(), size_t(bytes.size()));
-    if (done < 0) throw platform::OpenFileError(name, errno);
-    bytes.truncate(qsizetype(done));
+    errno = 0;
+    std::optional<QByteArray> bytes = ReadUnchanged(file.Get(), status);
+    if (!bytes && errno != 0) throw platform::OpenFileError(name, errno);
+    if (!bytes) throw messages::Error<platform::EFOpenError>(messages::Id::FileChanged, {name});
+    return std::move(*bytes);
+}
+
+std::optional<QByteArray> ReadUnchanged(int fd, const struct stat& opened) {
+    // The size when opened, in one block, and then one byte more: a file
+    // that grew or shrank, or was rewritten in place, is not what was opened.
+    QByteArray bytes(qsizetype(opened.st_size), Qt::Uninitialized);
+    const int64_t done = platform::ReadFully(fd, bytes.data(), size_t(bytes.size()));
+    if (done < 0) return std::nullopt;
+    char more = 0;
+    const int64_t extra = platform::ReadFully(fd, &more, 1);
+    if (extra < 0) return std::nullopt;
+    struct stat after {};
+    if (::fstat(fd, &after) != 0) return std::nullopt;
+    errno = 0;
+    if (done != opened.st_size || extra != 0 || after.st_size != opened.st_size ||
+        after.st_mtim.tv_sec != opened.st_mtim.tv_sec || after.st_mtim.tv_nsec != opened.st_mtim.tv_nsec)
+        return std::nullopt;
     return bytes;
 }
 

@@ -4,6 +4,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
+struct stat;
+
 namespace app {
 
 // The largest file read whole: 256 MB, many times the longest novel.
@@ -14,6 +18,12 @@ constexpr qint64 kMaxFileBytes = qint64(256) << 20;
 // (see FileNames.h). Raises platform::EFOpenError naming the path and the
 // reason.
 QByteArray ReadFileBytes(const QString& fileName);
+
+// The whole of an open regular file that `opened` is the fstat() of, read
+// from its start; nothing when it changed meanwhile (its size or
+// modification time differ after the read, or it holds more or fewer bytes
+// than it had). Raises nothing: errno is set when a read failed.
+std::optional<QByteArray> ReadUnchanged(int fd, const struct stat& opened);
 
 // Writes through a temporary file renamed over the target (the system
 // layer's atomic file), so a failed or interrupted write leaves an existing

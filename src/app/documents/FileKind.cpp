@@ -4,6 +4,7 @@
 #include "Fb2Reader.h"
 #include "HtmlReader.h"
 #include "RtfReader.h"
+#include "TextDecoding.h"
 #include "shared/Messages.h"
 
 #include <algorithm>
@@ -24,12 +25,11 @@ bool Starts(const QByteArray& head, const char (&signature)[N]) {
     return StartsWith(head, signature, qsizetype(N - 1));
 }
 
-bool HasUtf16Mark(const QByteArray& head) { return Starts(head, "\xFF\xFE") || Starts(head, "\xFE\xFF"); }
-
-// Text has no NUL bytes (UTF-16 announces itself with its mark) and few
-// control characters other than the line, tab, page and escape ones.
+// Text has no NUL bytes (UTF-16 announces itself with its mark or, in XML,
+// its declaration) and few control characters other than the line, tab,
+// page and escape ones.
 bool LooksBinary(const QByteArray& head) {
-    if (HasUtf16Mark(head)) return false;
+    if (Utf16BigEndian(head)) return false;
     qsizetype controls = 0;
     for (const char c : head) {
         const auto byte = static_cast<unsigned char>(c);

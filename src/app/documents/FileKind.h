@@ -45,8 +45,9 @@ struct ContentKind {
 // has no binary bytes.
 ContentKind ContentKindOf(const QByteArray& bytes, const QString& fileName);
 
-// Only plain text is checked: the other kinds have readers that refuse what
-// they cannot read. Raises platform::EFOpenError "Cannot open file "<path>". It is <kind>, not a
+// Plain text, FB2, HTML and Markdown are checked (LoadDocument), as a name
+// may bring binary bytes to them; RTF, EPUB and zip readers refuse what they
+// cannot read themselves. Raises platform::EFOpenError "Cannot open file "<path>". It is <kind>, not a
 // text Pagelux reads" for a refused file.
 void CheckReadable(const QByteArray& bytes, const QString& fileName);
 

@@ -74,6 +74,7 @@ void ReadPage(const QString& text, QTextDocument& document, const QString& folde
               QString (*editorHtml)(const QString&, ResourceLoader&, PictureSet&, const StyleContext&)) {
     ResourceLoader loader = ResourceLoader::InFolder(folder, opener);
     PictureSet pictures;
+    pictures.SetPage(QSize(context.pageWidth, context.pageHeight));
     pictures.SetReferenceReader(
         [&](const QString& key, const QString& reference) { return loader.Load(key, reference); });
     const QString html = editorHtml(text, loader, pictures, context);

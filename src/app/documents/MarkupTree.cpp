@@ -541,11 +541,14 @@ private:
             const qsizetype after = at + 2 + tag.size();
             if (after < s_.size() && !IsSpace(s_[after]) && s_[after] != '>' && s_[after] != '/') continue;
             if (xml_) {
-                // Inside a CDATA section or an XML comment there is no end tag.
-                const qsizetype cdata = s_.lastIndexOf(u"<![CDATA[", at);
-                if (cdata >= from && s_.indexOf(u"]]>", cdata) > at) continue;
-                const qsizetype comment = s_.lastIndexOf(u"<!--", at);
-                if (comment >= from && s_.indexOf(u"-->", comment) > at) continue;
+                // Inside a CDATA section or an XML comment there is no end
+                // tag. Looked for in this element's text only: the text
+                // before it would make many elements cost their square.
+                const QStringView own = QStringView(s_).mid(from, at - from);
+                const qsizetype cdata = own.lastIndexOf(u"<![CDATA[");
+                if (cdata >= 0 && s_.indexOf(u"]]>", from + cdata) > at) continue;
+                const qsizetype comment = own.lastIndexOf(u"<!--");
+                if (comment >= 0 && s_.indexOf(u"-->", from + comment) > at) continue;
             }
             end = at;
             break;

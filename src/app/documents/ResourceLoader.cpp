@@ -1,6 +1,7 @@
 #include "ResourceLoader.h"
 
 #include "DocumentWarnings.h"
+#include "FileIO.h"
 #include "FileNames.h"
 #include "ZipArchive.h"
 #include "shared/Messages.h"
@@ -87,6 +88,16 @@ struct ResourceReaders {
             self.WarnOnce(int(Warning::ResourceOutsideBook), name);
             return std::nullopt;
         }
+        // Another name of a file already read (a link, a path spelt
+        // otherwise) is that file: read once, counted once.
+        if (const auto it = self.canonical_.constFind(resolved); it != self.canonical_.constEnd()) return *it;
+        std::optional<QByteArray> bytes = ReadInFolder(self, resolved, open, name);
+        self.canonical_.insert(resolved, bytes);
+        return bytes;
+    }
+
+    static std::optional<QByteArray> ReadInFolder(ResourceLoader& self, const QByteArray& resolved,
+                                                  const FileOpener& open, const QString& name) {
         // Non-blocking, so a FIFO opens at once and is refused below.
         const Descriptor file{open(resolved, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC)};
         if (file.fd < 0) {
@@ -107,19 +118,9 @@ struct ResourceReaders {
             return std::nullopt;
         }
         if (!self.Take(name, status.st_size)) return std::nullopt;
-        QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(file.fd, bytes.data() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                self.WarnOnce(int(Warning::ResourceUnreadable), name);
-                return std::nullopt;
-            }
-            if (n == 0) break;
-            done += n;
-        }
-        bytes.truncate(done);
+        errno = 0;
+        std::optional<QByteArray> bytes = ReadUnchanged(file.fd, status);
+        if (!bytes) self.WarnOnce(int(errno != 0 ? Warning::ResourceUnreadable : Warning::ResourceChanged), name);
         return bytes;
     }
 

@@ -74,6 +74,7 @@ private:
     Transform transform_;
     qint64 total_ = 0;
     QHash<QString, std::optional<QByteArray>> read_;
+    QHash<QByteArray, std::optional<QByteArray>> canonical_;  // a folder's files by their real path
     QSet<QString> warned_;
     friend struct ResourceReaders;
 };

@@ -483,7 +483,9 @@ private:
         Picture picture = std::move(picture_);
         picture_ = Picture{};
         if (!picture.shown) return;
-        const std::optional<QImage> image = DecodePicture(QByteArray::fromHex(picture.hex));
+        // Named by its place, so one that cannot be shown is reported.
+        const std::optional<QImage> image =
+            DecodePicture(QByteArray::fromHex(picture.hex), QStringLiteral("\\pict %1").arg(++pictures_));
         if (!image) return;
         QSizeF size(image->size());
         if (picture.goalWidth > 0 && picture.goalHeight > 0)
@@ -752,6 +754,7 @@ private:
     };
     Picture picture_;
     bool breakNext_ = false;                       // the next paragraph starts a new page
+    int pictures_ = 0;                             // \pict groups read, to name one that cannot be shown
     std::map<int, std::vector<ListLevel>> lists_;  // by \listid
     std::vector<ListLevel> listLevels_;            // of the list being read
     std::map<int, int> listOfStyle_;               // \ls number to \listid

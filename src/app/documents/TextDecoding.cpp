@@ -2,6 +2,7 @@
 
 #include "Encodings.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <optional>
@@ -104,6 +105,32 @@ void AppendCodePoint(QString& out, char32_t code) {
     } else {
         out += QChar(char16_t(code));
     }
+}
+
+std::optional<bool> Utf16BigEndian(const QByteArray& bytes) {
+    if (bytes.startsWith("\xFE\xFF")) return true;
+    if (bytes.startsWith("\xFF\xFE")) return false;
+    if (bytes.startsWith(QByteArray("\0<\0?\0x\0m\0l", 10))) return true;
+    if (bytes.startsWith(QByteArray("<\0?\0x\0m\0l\0", 10))) return false;
+    return std::nullopt;
+}
+
+QByteArray XmlAsUtf8(const QByteArray& bytes) {
+    const std::optional<bool> big = Utf16BigEndian(bytes);
+    if (!big) return bytes;
+    QStringDecoder utf16(*big ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE);
+    QString text = utf16.decode(bytes);
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    if (text.startsWith(QLatin1String("<?xml"))) {
+        const qsizetype end = text.indexOf(QLatin1String("?>"));
+        static const QRegularExpression encoding(QStringLiteral(R"(encoding\s*=\s*(["'])[^"']*\1)"));
+        if (end > 0) {
+            QString declaration = text.left(end);
+            declaration.replace(encoding, QStringLiteral("encoding=\"UTF-8\""));
+            text.replace(0, end, declaration);
+        }
+    }
+    return text.toUtf8();
 }
 
 }  // namespace app

@@ -23,6 +23,16 @@ std::optional<QString> DecodeUtf8(const QByteArray& bytes);
 // Valid UTF-8 decodes (see DecodeUtf8); anything else reads as windows-1251.
 QString DecodeUtf8OrCp1251(const QByteArray& bytes);
 
+// UTF-16 by its byte order mark, or without one by the "<?xml" its XML
+// declaration starts with: big endian (true) or little endian (false);
+// nothing for other bytes.
+std::optional<bool> Utf16BigEndian(const QByteArray& bytes);
+
+// The XML document as UTF-8 bytes: one in UTF-16 (Utf16BigEndian) is
+// converted, and its declaration's encoding said to be UTF-8, so an XML
+// reader reads it as it is; any other passes unchanged.
+QByteArray XmlAsUtf8(const QByteArray& bytes);
+
 // Appends the character; U+FFFD for 0, a surrogate or a value past U+10FFFF
 // (what a character reference or CSS escape may name).
 void AppendCodePoint(QString& out, char32_t code);

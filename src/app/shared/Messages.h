@@ -26,6 +26,8 @@
       "Не удаётся открыть файл «%1». Это не обычный файл (канал, устройство или сокет)") \
     X(FileTooLarge, "Cannot open file \"%1\". It is larger than 256 MB, the most a file may have", \
       "Не удаётся открыть файл «%1». Он больше 256 МБ, а больше файл быть не может") \
+    X(FileChanged, "Cannot open file \"%1\". It changed while it was read", \
+      "Не удаётся открыть файл «%1». Он изменился, пока его читали") \
     X(NotAText, "Cannot open file \"%1\". It is %2, not a text Pagelux reads", \
       "Не удаётся открыть файл «%1». Это %2, а не текст, который читает Pagelux") \
     X(KindRtf, "an RTF document", "документ RTF") \
@@ -56,6 +58,15 @@
     X(EpubNoPackageFile, "the package file %1 is missing", "нет файла пакета %1") \
     X(EpubUnknownItem, "the spine names \"%1\", which the manifest does not give", \
       "порядок чтения называет «%1», которого нет в манифесте") \
+    X(EpubSpineOutside, "the spine entry \"%1\" (\"%2\") leaves the book", \
+      "элемент порядка чтения «%1» («%2») ведёт за пределы книги") \
+    X(EpubTooMuchText, \
+      "its spine documents hold more than 64 MB of text (each counted as often as the spine lists it), the most " \
+      "a book may have", \
+      "в документах порядка чтения больше 64 МБ текста (каждый столько раз, сколько его называет порядок " \
+      "чтения), а больше в книге быть не может") \
+    X(EpubTooManySpineItems, "its spine has more than 10000 spine references, the most a book may have", \
+      "в порядке чтения больше 10000 ссылок, а больше в книге быть не может") \
     X(EpubNoSpineDocument, "the spine document %1 is missing", "нет документа %1 из порядка чтения") \
     X(EpubEmptySpine, "the spine is empty", "порядок чтения пуст") \
     X(NotZip, "not a zip archive", "это не архив zip") \
@@ -76,13 +87,21 @@
     X(ResourceTooLarge, "\"%1\" is larger than 50 MB: left out", "«%1» больше 50 МБ: пропущено") \
     X(BookResourcesTooLarge, "\"%1\" would take the book's pictures and stylesheets past 256 MB: left out", \
       "с «%1» рисунки и стили книги заняли бы больше 256 МБ: пропущено") \
+    X(BookPicturesTooLarge, \
+      "\"%1\" would take the book's pictures past 128 megapixels, even at the page's size: left out", \
+      "с «%1» рисунки книги заняли бы больше 128 мегапикселей даже в размер страницы: пропущено") \
+    X(BookStylesTooLarge, "\"%1\" would take the book's stylesheets past 16 MB: left out", \
+      "с «%1» стили книги заняли бы больше 16 МБ: пропущено") \
     X(ResourceUnreadable, "\"%1\" cannot be read: left out", "«%1» не удаётся прочитать: пропущено") \
+    X(ResourceChanged, "\"%1\" changed while it was read: left out", "«%1» изменился, пока его читали: пропущено") \
     X(PictureNotShown, "\"%1\" is not a PNG, JPEG, GIF, WebP or SVG picture that can be shown: left out", \
       "«%1» не рисунок PNG, JPEG, GIF, WebP или SVG, который можно показать: пропущено") \
     X(NoWebpReader, \
       "\"%1\" is a WebP picture, and Qt's WebP reader is not installed (the package qt6-image-formats-plugins): " \
       "left out", \
       "«%1» — рисунок WebP, а модуль чтения WebP для Qt не установлен (пакет qt6-image-formats-plugins): пропущено") \
+    X(PictureUndecodable, "\"%1\" is a picture that could not be decoded (damaged, or not enough memory): left out", \
+      "«%1» — рисунок, который не удалось раскодировать (повреждён или не хватило памяти): пропущено") \
     X(PictureTooLarge, "\"%1\" is a picture of more than 16 megapixels that cannot be made smaller: left out", \
       "«%1» — рисунок больше 16 мегапикселей, который нельзя уменьшить: пропущено") \
     X(StructureFlattened, "\"%1\" is nested too deep: the deeper part is laid out as plain paragraphs", \

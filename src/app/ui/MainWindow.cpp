@@ -242,7 +242,7 @@ void TForm1::RunPageLoop() {
 
 void TForm1::StopConversion() {
     if (!Converting() && !layingOut_) return;
-    stopRequested_ = true;  // the layout ends after its current piece
+    stopRequested_ = true;                   // the layout ends after its current piece
     if (Converting()) pageTimer_->start(0);  // no pause to wait out
 }
 
