@@ -7,11 +7,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 for tool in Xvfb openbox tint2; do
   command -v "$tool" >/dev/null || { echo "run_desktop.sh: $tool is missing" >&2; exit 1; }
 done
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "run_desktop.sh: no free display" >&2; exit 1; }
 work=$(mktemp -d)
 pids=()
 stop() {
@@ -19,10 +14,14 @@ stop() {
   rm -rf "$work"
 }
 trap stop EXIT
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and names it once it accepts clients:
+# desktops started at the same moment never race for one number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+number=$(head -n 1 "$work/display")
+[ -n "$number" ] || { echo "run_desktop.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$number"
 HOME=$work openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 HOME=$work tint2 -c "$here/tint2rc" >"$work/tint2.log" 2>&1 &
