@@ -21,12 +21,12 @@ PYTHON = "/usr/bin/python3"  # the one with Pillow
 INPUTS = ["text", "photo1920", "random8", "random1", "photo4096"]
 
 
-def gif_bench(build, pattern, repetitions):
+def gif_bench(build, pattern, repetitions, program="gif_bench", first=()):
     """Items per second of every repetition, by benchmark name."""
     out = subprocess.run(
-        [os.path.join(build, "bench", "gif_bench"), "--benchmark_filter=" + pattern,
-         "--benchmark_repetitions=%d" % repetitions, "--benchmark_enable_random_interleaving=true",
-         "--benchmark_min_time=0.2", "--benchmark_format=json"],
+        [os.path.join(build, "bench", program)] + list(first) + [
+            "--benchmark_filter=" + pattern, "--benchmark_repetitions=%d" % repetitions,
+            "--benchmark_enable_random_interleaving=true", "--benchmark_min_time=0.2", "--benchmark_format=json"],
         check=True, capture_output=True, text=True).stdout
     rates = collections.defaultdict(list)
     for row in json.loads(out)["benchmarks"]:
@@ -185,6 +185,18 @@ def cli_rows(table, build, inputs, rounds):
                   "%.1f ms, %.0f MB peak (giflib tool)" % (tb * 1e3, mb), median(ratios))
 
 
+def draw_rows(table, build, inputs, rounds):
+    """A page drawn as the workers draw it, and as one thread does, against its pre-shaped glyph runs."""
+    rates = gif_bench(build, "^draw/", rounds, "page_bench", [os.path.join(inputs, "book.txt")])
+    shaped = median(rates["draw/preshaped"])
+    for who, what in (("kept", "drawing a page, glyphs shaped once (the workers)"),
+                      ("reshaped", "drawing a page, shaped again (one thread)")):
+        ours = median(rates["draw/" + who])
+        table.add(what, "1 MB prose, 240x320 pages (goal: 1 / 1.3 = 0.77)" if who == "kept" else
+                  "1 MB prose, 240x320 pages", "%.0f us a page" % (1e6 / ours),
+                  "%.0f us a page (its pre-shaped glyph runs)" % (1e6 / shaped), ours / shaped)
+
+
 def page_files(folder):
     """Pages counted as the files written, whatever language the program speaks."""
     return sum(1 for name in os.listdir(folder) if name.endswith(".gif"))
@@ -255,6 +267,7 @@ def main():
     table = Table()
     encoder_rows(table, build, rounds)
     cli_rows(table, build, inputs, rounds)
+    draw_rows(table, build, inputs, rounds)
     pillow = has_pillow()
     if pillow:
         reduction_rows(table, build, inputs, rounds)

@@ -474,7 +474,10 @@ int RunBatch(const BatchOptions& options) {
         load.reflow = options.reflow;
         if (const std::optional<QColor> background = LoadDocument(*document, options.file, load))
             look.Background = *background;
-        PageEngine engine(std::move(document), look, QSize(request.PageWidth, request.PageHeight), request.Jobs);
+        LayoutControl control;
+        control.PixelsShown = false;  // only the files
+        PageEngine engine(std::move(document), look, QSize(request.PageWidth, request.PageHeight), request.Jobs,
+                          control);
         StopOnSignals::WriteFromNowOn();
         PageConversion conversion(engine, request);
 

@@ -6,6 +6,7 @@
 #include "PageTests.h"
 
 #include <QTest>
+#include <QTextList>
 #include <QTextTable>
 
 using namespace test_pages;
@@ -35,17 +36,71 @@ std::unique_ptr<QTextDocument> IllustratedBook() {
     return document;
 }
 
+// Lists that run over pages: one starting the document, items apart with
+// paragraphs between them that belong to no list, a nested list; and a
+// table of many rows.
+std::unique_ptr<QTextDocument> ListsAndTable() {
+    auto document = Html("<ol><li>" + Prose(3) + "</li><li>" + Prose(2) + "<ul><li>" + Prose(2) + "</li><li>" +
+                         Prose(1) + "</li></ul></li><li>" + Prose(4) + "</li></ol><p>" + Prose(5) + "</p>");
+    QTextCursor cursor(document.get());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    QTextList* list = cursor.createList(QTextListFormat::ListDecimal);
+    for (int i = 0; i < 30; ++i) {
+        cursor.insertText(Prose(1 + i % 3));
+        cursor.insertBlock();
+        if (i % 4 == 3) {
+            // A paragraph of no list, then the list goes on, numbered on.
+            list->remove(cursor.block());
+            cursor.setBlockFormat(QTextBlockFormat());
+            cursor.insertText(Prose(2));
+            cursor.insertBlock();
+            list->add(cursor.block());
+        }
+    }
+    cursor.insertText("The list's last item.");
+    cursor.insertBlock(QTextBlockFormat());
+    list->remove(cursor.block());
+    QTextTable* table = cursor.insertTable(24, 2);
+    for (int r = 0; r < 24; ++r)
+        for (int c = 0; c < 2; ++c) table->cellAt(r, c).firstCursorPosition().insertText(Prose(1 + (r + c) % 2));
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(Prose(3));
+    return document;
+}
+
+// A frame floating at the left with text running beside it, down past
+// where a worker's stretch could begin.
+std::unique_ptr<QTextDocument> Floating() {
+    auto document = Html("<p>" + Prose(2) + "</p>");
+    QTextCursor cursor(document.get());
+    cursor.movePosition(QTextCursor::End);
+    QTextFrameFormat floating;
+    floating.setPosition(QTextFrameFormat::FloatLeft);
+    floating.setWidth(90);
+    floating.setHeight(900);
+    floating.setBorder(1);
+    cursor.insertFrame(floating)->firstCursorPosition().insertText("In the frame.");
+    cursor.movePosition(QTextCursor::End);
+    for (int i = 0; i < 12; ++i) {
+        cursor.insertText(Prose(1));
+        cursor.insertBlock();
+    }
+    return document;
+}
+
 struct Written {
     QStringList Names;
     std::vector<std::vector<uint8_t>> Files;
     std::vector<QImage> Shown;   // LastPage after each file
     std::vector<ZipEntry> Book;  // the files' times aside
     int Jobs = 0;
+    int DrawnHere = 0;  // by the writer, for want of a worker's copy
 };
 
-Written Convert(const QTextDocument& document, const PageOptions& options, QSize size, int jobs,
-                const QString& folder) {
-    PageEngine engine(document, LookWith(options), size, jobs);
+Written Convert(const QTextDocument& document, const PageOptions& options, QSize size, int jobs, const QString& folder,
+                const LayoutControl& control = {}) {
+    PageEngine engine(document, LookWith(options), size, jobs, control);
     ConversionRequest request;
     request.SaveFolder = folder.toStdString();
     request.SeriesName = "page";
@@ -60,6 +115,7 @@ Written Convert(const QTextDocument& document, const PageOptions& options, QSize
         written.Files.push_back(FileBytes(path));
         written.Shown.push_back(conversion.LastPage().copy());
     }
+    if (engine.Road() != nullptr) written.DrawnHere = engine.Road()->PagesDrawnHere();
     written.Book = ReadZip(QString::fromStdString(conversion.BookPath()));
     return written;
 }
@@ -92,6 +148,10 @@ private slots:
         row("epub", "books/book.epub", PagePalette::Cube216, false, true, 0, qvga);
         row("fb2", "books/book.fb2", PagePalette::Gray16, false, false, 0, QSize(300, 400));
         row("book with pictures and a table", "illustrated", PagePalette::Cube216, false, false, 0, qvga);
+        row("lists and a table", "lists", PagePalette::Cube216, false, false, 0, qvga);
+        row("a floating frame", "floating", PagePalette::Cube216, false, false, 0, qvga);
+        row("lists and a table, in pieces", "lists in pieces", PagePalette::Gray16, false, true, 4, qvga);
+        row("plain, in pieces", "plain in pieces", PagePalette::Cube216, false, false, 0, QSize(200, 160));
         const std::pair<const char*, PagePalette> palettes[] = {{"gray256", PagePalette::Gray256},
                                                                 {"gray16", PagePalette::Gray16},
                                                                 {"gray4", PagePalette::Gray4},
@@ -108,10 +168,21 @@ private slots:
         QFETCH(int, margin);
         QFETCH(QSize, size);
         std::unique_ptr<QTextDocument> source;
+        LayoutControl control;
+        if (document.endsWith(" in pieces")) {
+            // Pieces of a few lines, so that pages, lists and tables cross
+            // both the pieces' edges and the workers' stretches.
+            control.PieceCharacters = control.ParagraphCharacters = 400;
+            document.chop(QStringLiteral(" in pieces").size());
+        }
         if (document == "plain")
             source = Document(Prose(90));
         else if (document == "illustrated")
             source = IllustratedBook();
+        else if (document == "lists")
+            source = ListsAndTable();
+        else if (document == "floating")
+            source = Floating();
         else
             source = Read(kFixtures + document);
         QVERIFY(!source->isEmpty());
@@ -121,9 +192,15 @@ private slots:
         options.Hyphenate = hyphenate;
         options.Margin = margin;
 
-        const Written one = Convert(*source, options, size, 1, folders.New());
-        const Written eight = Convert(*source, options, size, 8, folders.New());
+        const Written one = Convert(*source, options, size, 1, folders.New(), control);
+        const Written eight = Convert(*source, options, size, 8, folders.New(), control);
         QCOMPARE(one.Jobs, 1);
+        // A worker's copy lays out each page as the engine did, but beside a
+        // floating frame, which the copy begins below: those the writer draws.
+        if (document == "floating")
+            QVERIFY(eight.DrawnHere > 0);
+        else
+            QCOMPARE(eight.DrawnHere, 0);
         const int pages = int(one.Files.size()) - 1;
         QVERIFY2(pages >= 3, qPrintable(QString("%1 pages only").arg(pages)));
         QCOMPARE(eight.Jobs, 8);

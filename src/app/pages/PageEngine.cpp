@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -104,9 +105,17 @@ bool OpenLongRuns(QTextDocument& document) {
 // proportion to their text, once).
 constexpr int kShapedOnce = 4096;
 
-void KeepGlyphsOfLongBlocks(QTextDocument& document) {
+// A document laid out whole at the width, on the device; every block keeps
+// its glyphs with all, else the long ones.
+void LayOutOn(QTextDocument& document, QPaintDevice& device, qreal width, bool all) {
+    document.setUndoRedoEnabled(false);
+    document.documentLayout()->setPaintDevice(&device);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        if (block.length() > kShapedOnce) block.layout()->setCacheEnabled(true);
+        if (all || block.length() > kShapedOnce) block.layout()->setCacheEnabled(true);
+    // The editor is frameless with no scroll bar: its text area is the page
+    // width, less the margins asked for.
+    document.setTextWidth(width);
+    document.documentLayout()->documentSize();  // the whole layout now, not from a timer later
 }
 
 std::unique_ptr<QTextDocument> Copy(const QTextDocument& document) { return SealedDocument::CopyOf(document); }
@@ -174,15 +183,6 @@ bool OnePiece(const QTextDocument& d, const LayoutControl& control) {
     return d.characterCount() <= std::max(1, control.PieceCharacters) && LongestBlock(d) <= control.ParagraphCharacters;
 }
 
-// The piece's lines as the whole document would have them from its first:
-// the top of its first line's box.
-int64_t FirstLineTop64(const QTextDocument& piece) {
-    for (QTextBlock block = piece.begin(); block.isValid(); block = block.next())
-        if (block.layout() != nullptr && block.layout()->lineCount() > 0)
-            return In64ths(piece.documentLayout()->blockBoundingRect(block).top() + block.layout()->lineAt(0).y());
-    return 0;
-}
-
 }  // namespace
 
 PageEngine::PageEngine(const QTextDocument& document, const PageLook& look, QSize pageSize, int jobs,
@@ -198,30 +198,9 @@ PageEngine::PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& 
         Prepare();
         const bool opened = OpenLongRuns(*document_);  // before the layout exists, so the edits lay nothing out
         if (control.Stopped && control.Stopped()) throw LayoutStopped();
-        // Workers lay out copies of the whole document: for one of one piece.
-        const bool onePiece = OnePiece(*document_, control);
-        // A run opened for the line breaker costs some 100 bytes a character
-        // to lay out: no copies of it unless asked for.
-        if (onePiece && jobs != 1 && !(opened && jobs <= 0)) StartRoad(jobs);
-        LayOut(control, onePiece);
+        LayOut(control, OnePiece(*document_, control));
         CheckNothingLost();
-        if (road_ && pieces_.size() == 1 && !pieces_.front().Document)
-            road_->Start(pages_);
-        else
-            road_.reset();
-    } catch (const std::bad_alloc&) {
-        throw NotEnoughMemory(size_);
-    }
-}
-
-PageEngine::PageEngine(std::unique_ptr<QTextDocument> copy, const PageLook& look, QSize pageSize, bool book)
-    : look_(look), size_(pageSize), document_(std::move(copy)), book_(book) {
-    try {
-        CreateImage();
-        LayOutPiece(*document_);
-        LaidOutPiece whole;
-        whole.Place.Last = true;
-        pieces_.push_back(std::move(whole));
+        if (jobs != 1) StartRoad(jobs, control.PixelsShown, opened);
     } catch (const std::bad_alloc&) {
         throw NotEnoughMemory(size_);
     }
@@ -229,62 +208,68 @@ PageEngine::PageEngine(std::unique_ptr<QTextDocument> copy, const PageLook& look
 
 PageEngine::~PageEngine() = default;
 
-void PageEngine::CreateImage() {
+QImage PageEngine::PageImage(QSize size) {
     // Premultiplied alpha keeps glyphs grey-scale antialiased on every platform.
-    image_ = QImage(size_, QImage::Format_ARGB32_Premultiplied);
-    if (image_.isNull()) throw std::bad_alloc();
-    image_.setDotsPerMeterX(kDotsPerMeter);
-    image_.setDotsPerMeterY(kDotsPerMeter);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) throw std::bad_alloc();
+    image.setDotsPerMeterX(kDotsPerMeter);
+    image.setDotsPerMeterY(kDotsPerMeter);
+    return image;
 }
 
-// A worker's copy costs a copy of the document (made by the workers one at a
-// time, while this engine lays out its own) and a layout on its own: worth
-// it while the pages it takes over cost more.
-// By default the first copy's time against the page work the document's
-// size promises (some 2 us a character and 60 us a block, measured on prose
-// and on short paragraphs) gives the number of copies that ends soonest, up
-// to the available cores and at most kDefaultJobs: past some eight the
-// layouts side by side slow each other down more than the pages gain (15
-// workers took 1.5 times as long as 8 on a megabyte of prose here). An
-// asked-for number of jobs is taken as it is.
+void PageEngine::CreateImage() { image_ = PageImage(size_); }
+
+// Some eight workers at most by default: past them the layouts and pages
+// side by side slow each other down more than they gain (15 took 1.5 times
+// as long as 8 on a megabyte of prose here). An asked-for number of jobs is
+// taken as it is.
 constexpr int kDefaultJobs = 8;
-constexpr double kCopiesMemory = 160.0 * 1024 * 1024;
+// Pages a worker draws from one copy: enough to outweigh the copy and the
+// text around its pages it lays out too.
+constexpr int kMostPagesEach = 16;
+// The pixels of the pages kept ahead of the writer when they are shown.
+constexpr double kShownPixelsMemory = 32.0 * 1024 * 1024;
 
 // Under a limit on the address space (ulimit -v) the pages are made on one
 // thread: each worker reserves some 72 MB of it (its stack, its malloc
-// arena) besides its copy, and Qt does not survive running out of memory
-// in its layout.
+// arena), and Qt does not survive running out of memory in its layout.
 bool AddressSpaceLimited() {
     rlimit limit{};
     return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
 }
 
-void PageEngine::StartRoad(int jobs) {
-    const int most = std::clamp(jobs > 0 ? jobs : std::min(AvailableCores(), kDefaultJobs), 1, kMostJobs);
-    if (most < 2 || AddressSpaceLimited()) return;
+// After the layout: the pages cut into runs of neighbours, each drawn by a
+// worker from its own copy of the stretch of text they show.
+void PageEngine::StartRoad(int jobs, bool pixelsShown, bool opened) {
+    // A run opened for the line breaker costs some 100 bytes a character to
+    // lay out: no copies of it unless asked for.
+    if (jobs <= 0 && (opened || AddressSpaceLimited())) return;
+    const int pages = PageCount();
+    int workers = std::clamp(jobs > 0 ? jobs : std::min(AvailableCores(), kDefaultJobs), 1, kMostJobs);
+    // By default a worker has some four pages at least to make.
+    if (jobs <= 0) workers = std::min(workers, pages / 4);
+    if (workers < 2) return;
+    // Each worker a few runs, so that they end together.
+    int each = std::clamp(pages / (workers * 4), 1, kMostPagesEach);
+    int ahead = workers * each * 2;
+    if (pixelsShown) {
+        const double page = 4.0 * size_.width() * size_.height();
+        ahead = std::clamp(int(kShownPixelsMemory / page), 2 * workers, ahead);
+        each = std::max(1, std::min(each, ahead / (2 * workers)));
+    }
+    std::vector<PageStretch> stretches;
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        const LaidOutPiece& piece = pieces_[i];
+        const std::vector<PageStretch> own =
+            PlanStretches(PieceDocument(piece), int(i), pages_.data() + piece.FirstPage, piece.FirstPage,
+                          piece.PageCount, piece.Place, each);
+        stretches.insert(stretches.end(), own.begin(), own.end());
+    }
     try {
-        // The workers copy this one, never the document this engine lays out.
-        const QTextDocumentFragment content(document_.get());
-        const auto start = std::chrono::steady_clock::now();
-        std::unique_ptr<QTextDocument> seed = SealedDocument::CopyOf(*document_, content);
-        int count = most;
-        if (jobs <= 0) {
-            const double copy =
-                std::max(1e-6, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            const double work = document_->characterCount() * 2e-6 + document_->blockCount() * 60e-6;
-            // A laid-out copy takes some 12 bytes a character and 1 KB a
-            // block (measured on prose and on short paragraphs); the copies
-            // together stay within kCopiesMemory.
-            const double memory = document_->characterCount() * 12.0 + document_->blockCount() * 1024.0;
-            const int fit = int(std::min<double>(kMostJobs, kCopiesMemory / std::max(1.0, memory)));
-            count = std::clamp(int(std::lround(std::sqrt(work / copy))), 1, std::min(most, fit));
-            if (count < 2) return;
-        }
-        road_ = std::make_unique<PageRoad>(std::move(seed), content, count, look_, size_, book_);
+        road_ = std::make_unique<PageRoad>(*this, std::move(stretches), workers, ahead, pixelsShown);
         if (road_->Workers() == 0) road_.reset();
     } catch (const std::bad_alloc&) {
-        // No memory for the copies: the pages are made here, as with one job.
-        road_.reset();
+        road_.reset();  // no memory for the workers: the pages are made here, as with one job
     }
 }
 
@@ -337,15 +322,7 @@ void PageEngine::LayOut(const LayoutControl& control, bool onePiece) {
     LayOutInPieces(control);
 }
 
-void PageEngine::LayOutPiece(QTextDocument& piece) {
-    piece.setUndoRedoEnabled(false);
-    piece.documentLayout()->setPaintDevice(&image_);
-    KeepGlyphsOfLongBlocks(piece);
-    // The editor is frameless with no scroll bar: its text area is the page
-    // width, less the margins asked for.
-    piece.setTextWidth(TextArea().width());
-    piece.documentLayout()->documentSize();  // the whole layout now, not from a timer later
-}
+void PageEngine::LayOutPiece(QTextDocument& piece) { LayOutOn(piece, image_, TextArea().width(), false); }
 
 // Piece after piece, each starting with a line before the page the last
 // one left open, so that page is cut from the lines as the whole document
@@ -437,21 +414,63 @@ platform::EOutOfMemory NotEnoughMemory(QSize page) {
                                                    {std::to_string(page.width()), std::to_string(page.height())});
 }
 
+const LaidOutPiece& PageEngine::PieceOf(const PageSpan& page) const {
+    if (pieces_.size() == 1) return pieces_.front();
+    const auto at = size_t(&page - pages_.data());
+    if (&page < pages_.data() || at >= pages_.size()) throw std::logic_error("a span not of this engine's pages");
+    return pieces_.at(size_t(pieceOf_[at]));
+}
+
 const QImage& PageEngine::RenderSpan(const PageSpan& page) {
-    // The piece the span is of: the only one, or the one its page is drawn from.
-    size_t index = 0;
-    if (pieces_.size() > 1) {
-        const auto at = size_t(&page - pages_.data());
-        if (&page < pages_.data() || at >= pages_.size()) throw std::logic_error("a span not of this engine's pages");
-        index = size_t(pieceOf_[at]);
+    const LaidOutPiece& piece = PieceOf(page);
+    DrawPage(image_, PieceDocument(piece), piece.Place, page);
+    return image_;
+}
+
+std::unique_ptr<QTextDocument> PageEngine::CopyStretch(const PageStretch& stretch) const {
+    return SealedDocument::CopyOf(PieceDocument(pieces_.at(size_t(stretch.Piece))), stretch.From, stretch.To);
+}
+
+void PageEngine::HoldForCopies(bool hold) {
+    for (const LaidOutPiece& piece : pieces_) {
+        QTextDocument& document = piece.Document ? *piece.Document : *document_;
+        QTextCursor cursor(&document);
+        if (hold) {
+            cursor.beginEditBlock();
+        } else {
+            // Nothing was edited: nobody is told of the block's end.
+            const QSignalBlocker quiet(&document);
+            cursor.endEditBlock();
+        }
     }
-    const LaidOutPiece& piece = pieces_.at(index);
-    const QTextDocument& document = PieceDocument(piece);
-    // The piece's own y: the document's less where the piece stands.
-    const double shift = piece.Place.Offset64 / 64.0;
+}
+
+PiecePlace PageEngine::LayOutStretch(QTextDocument& copy, const PageStretch& stretch, QImage& device) const {
     try {
-        image_.fill(look_.Background);
-        QPainter painter(&image_);
+        LayOutOn(copy, device, TextArea().width(), true);
+    } catch (const std::bad_alloc&) {
+        throw NotEnoughMemory(size_);
+    }
+    const PiecePlace& piece = pieces_.at(size_t(stretch.Piece)).Place;
+    PiecePlace place;
+    place.From = piece.From + stretch.From;
+    place.Offset64 = piece.Offset64 + stretch.Top64 - FirstLineTop64(copy);
+    return place;
+}
+
+uint64_t PageEngine::PagePrint(int index) const {
+    const PageSpan& page = Page(index);
+    const LaidOutPiece& piece = PieceOf(page);
+    return LinesPrint(PieceDocument(piece), piece.Place, page);
+}
+
+void PageEngine::DrawPage(QImage& image, const QTextDocument& document, const PiecePlace& place,
+                          const PageSpan& page) const {
+    // The document's own y: the whole one's less where it stands.
+    const double shift = place.Offset64 / 64.0;
+    try {
+        image.fill(look_.Background);
+        QPainter painter(&image);
         if (look_.Options.Crisp) painter.setRenderHint(QPainter::TextAntialiasing, false);
         const QRect area = TextArea();
         const double top = page.Top - shift;
@@ -472,12 +491,11 @@ const QImage& PageEngine::RenderSpan(const PageSpan& page) {
         document.documentLayout()->draw(&painter, context);
         if (page.ClearTop > page.Top) {
             painter.setClipRect(band.intersected(QRectF(0, top, area.width(), page.ClearTop - page.Top)));
-            DrawFirstLine(painter, document, page, piece.Place);
+            DrawFirstLine(painter, document, page, place);
         }
     } catch (const std::bad_alloc&) {
         throw NotEnoughMemory(size_);
     }
-    return image_;
 }
 
 // The page's first line alone, through its block's layout: Qt's culling

@@ -13,6 +13,7 @@
 
 #include "PageBreaks.h"
 #include "PageLook.h"
+#include "PageStretches.h"
 #include "gif/GIFImage.h"
 
 // The one message for a conversion the memory left cannot hold ("Not enough
@@ -42,6 +43,9 @@ struct LayoutControl {
     int ParagraphCharacters = kLongestParagraph;
     // True stops the layout: the engine's constructor raises LayoutStopped.
     std::function<bool()> Stopped;
+    // The pages' pixels are wanted as each is written (the window shows
+    // them), not only their files: workers then keep fewer pages ahead.
+    bool PixelsShown = true;
 };
 
 // The layout was stopped (LayoutControl::Stopped) before it ended.
@@ -67,20 +71,13 @@ public:
     // out ("Not enough memory to lay out ..."), or the pages would not show
     // every character of the text ("The text from character N on could not
     // be laid out whole ..."). With jobs other than 1 (0: the available
-    // cores) it also starts workers that make the pages (Road()), each
-    // laying out a copy of the prepared document in its own thread while
-    // this one lays out its own: for a document of one piece.
+    // cores) it then starts workers that make the pages (Road()), each from
+    // its own copies of stretches of the laid-out document.
     PageEngine(const QTextDocument& document, const PageLook& look, QSize pageSize, int jobs = 1,
                const LayoutControl& control = {});
     // Takes over a document made for this conversion alone (no copy).
     PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& look, QSize pageSize, int jobs = 1,
                const LayoutControl& control = {});
-    // A worker's: a copy of an engine's prepared document laid out in the
-    // thread that makes it, for RenderSpan. Qt keeps its fonts and glyph
-    // caches per thread and reshapes a block's text while drawing it, so a
-    // laid-out document is never drawn from two threads; the same document
-    // and fonts lay out to the same lines, the same pixels.
-    PageEngine(std::unique_ptr<QTextDocument> copy, const PageLook& look, QSize pageSize, bool book);
     ~PageEngine();
     PageEngine(const PageEngine&) = delete;
     PageEngine& operator=(const PageEngine&) = delete;
@@ -105,9 +102,35 @@ public:
     // engine's own and is drawn over by the next call. A function of the
     // laid-out document and the page's span alone.
     const QImage& Render(int index) { return RenderSpan(Page(index)); }
-    // A span of this engine's document (or of the engine the copy was made from).
     const QImage& RenderSpan(const PageSpan& page);
     bool Book() const { return book_; }
+
+    // What workers draw pages with, each in its own thread. Qt keeps its
+    // fonts and glyph caches per thread and shapes a block's text again
+    // while drawing it, so a laid-out document is never drawn from two
+    // threads: a worker draws from its own copy of a stretch of a piece,
+    // laid out on its own page image; the same blocks and fonts lay out to
+    // the same lines, the same pixels.
+    // An image of the page's size and resolution to lay out and draw on.
+    static QImage PageImage(QSize size);
+    // A copy of the stretch, read from the piece it is of: one thread at a
+    // time, and none drawing from the engine meanwhile.
+    std::unique_ptr<QTextDocument> CopyStretch(const PageStretch& stretch) const;
+    // While workers copy stretches (hold), and after: each piece in an edit
+    // block, in which a cursor placed to copy from computes no x position.
+    // That would lay out again the text of the block it stands in, and keep
+    // it: some 36 KB a stretch, for as long as the engine lives.
+    void HoldForCopies(bool hold);
+    // Lays the copy out as the pieces are, on the device, each block keeping
+    // its shaped glyphs for the pages it crosses (a stretch is short); where
+    // the copy stands in the document.
+    PiecePlace LayOutStretch(QTextDocument& copy, const PageStretch& stretch, QImage& device) const;
+    // The print of the lines of page index as the engine laid them out
+    // (LinesPrint), for a copy to hold its own against.
+    uint64_t PagePrint(int index) const;
+    // The page drawn onto the image (of the page's size) from a laid-out
+    // document standing at place: the engine's, a piece, or a copy of a stretch.
+    void DrawPage(QImage& image, const QTextDocument& document, const PiecePlace& place, const PageSpan& page) const;
 
     // The workers making the pages, or none (jobs 1, or a document too
     // small to gain from them). The engine is not rendered from meanwhile.
@@ -116,13 +139,14 @@ public:
 private:
     void CreateImage();
     void Prepare();
-    void StartRoad(int jobs);
+    void StartRoad(int jobs, bool pixelsShown, bool opened);
     void LayOut(const LayoutControl& control, bool onePiece);
     void LayOutInPieces(const LayoutControl& control);
     void LayOutPiece(QTextDocument& piece);
     void CheckNothingLost() const;
     void DrawFirstLine(QPainter& painter, const QTextDocument& document, const PageSpan& page,
                        const PiecePlace& place) const;
+    const LaidOutPiece& PieceOf(const PageSpan& page) const;
 
     PageLook look_;
     QSize size_;

@@ -3,7 +3,6 @@
 #include "PagePalette.h"
 
 #include "platform/Files.h"
-#include "shared/SealedDocument.h"
 
 #include <sched.h>
 
@@ -51,13 +50,13 @@ void CopyPixels(const QImage& from, QImage& to) {
 
 }  // namespace
 
-PageRoad::PageRoad(std::unique_ptr<QTextDocument> seed, const QTextDocumentFragment& content, int workers,
-                   const PageLook& look, QSize pageSize, bool book)
-    : look_(look), size_(pageSize), book_(book), seed_(std::move(seed)), content_(content) {
+PageRoad::PageRoad(PageEngine& engine, std::vector<PageStretch> stretches, int workers, int ahead, bool keepPixels)
+    : engine_(engine), stretches_(std::move(stretches)), keepPixels_(keepPixels) {
     workers = std::max(1, workers);
-    // A few pages a worker ahead of the writer: enough that a slow page
-    // holds no worker back, few enough that memory stays flat.
-    slots_.resize(size_t(workers) * 3);
+    slots_.resize(size_t(std::max(ahead, workers)));
+    prints_.reserve(size_t(engine_.PageCount()));
+    for (int i = 0; i < engine_.PageCount(); ++i) prints_.push_back(engine_.PagePrint(i));
+    engine_.HoldForCopies(true);
     const platform::TBlockedSignals blocked;  // the threads keep the mask they start with
     threads_.reserve(size_t(workers));
     try {
@@ -78,11 +77,15 @@ PageRoad::PageRoad(std::unique_ptr<QTextDocument> seed, const QTextDocumentFragm
         }
     } catch (...) {
         Stop();
+        engine_.HoldForCopies(false);
         throw;
     }
 }
 
-PageRoad::~PageRoad() { Stop(); }
+PageRoad::~PageRoad() {
+    Stop();
+    engine_.HoldForCopies(false);
+}
 
 void PageRoad::Stop() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -96,83 +99,130 @@ void PageRoad::Stop() {
     for (const std::unique_ptr<QThread>& thread : threads_) thread->wait();
 }
 
-void PageRoad::Start(const std::vector<PageSpan>& pages) {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        pages_ = pages;
-        started_ = true;
-    }
-    toWorkers_.notify_all();
-}
-
 bool PageRoad::Ready(int index) const { return slots_[size_t(index) % slots_.size()].index == index; }
 
 const PageRoad::Page& PageRoad::Take(int index) {
     std::unique_lock<std::mutex> lock(mutex_);
     taken_ = index;
     toWorkers_.notify_all();
-    const auto allFailed = [&] { return failed_ != nullptr && failures_ == int(threads_.size()); };
-    toReader_.wait(lock, [&] { return Ready(index) || allFailed(); });
+    toReader_.wait(lock, [&] { return Ready(index); });
     Slot& slot = slots_[size_t(index) % slots_.size()];
-    if (!Ready(index)) std::rethrow_exception(failed_);
+    lock.unlock();
+    // The slot stays the reader's until it takes a later page.
+    if (slot.drawHere) DrawHere(slot, index);
     if (slot.error != nullptr) std::rethrow_exception(slot.error);
     return slot.page;
 }
 
-void PageRoad::Work() {
-    std::unique_ptr<PageEngine> engine;
+void PageRoad::DrawHere(Slot& slot, int index) {
+    slot.drawHere = false;
+    ++drawnHere_;
     try {
-        std::unique_ptr<QTextDocument> copy;
-        {
-            // Copying reads the seed and the fragment, which a copy places
-            // cursors in: one copy at a time.
-            const std::lock_guard<std::mutex> lock(copying_);
-            copy = SealedDocument::CopyOf(*seed_, content_);
-        }
-        engine = std::make_unique<PageEngine>(std::move(copy), look_, size_, book_);
+        // The engine's own layout, drawn in the thread it was made in, while
+        // no worker copies from it.
+        const std::lock_guard<std::mutex> lock(copying_);
+        if (!here_) here_ = std::make_unique<PageEncoder>(engine_.PageSize());
+        const QImage& pixels = engine_.Render(index);
+        CopyPixels(pixels, slot.page.Pixels);
+        const std::vector<uint8_t>& bytes = here_->Encode(pixels, engine_.Look().Options.Palette);
+        slot.page.Bytes.assign(bytes.begin(), bytes.end());
+    } catch (const std::bad_alloc&) {
+        slot.error = std::make_exception_ptr(NotEnoughMemory(engine_.PageSize()));
     } catch (...) {
-        // The others go on without this one; when none could, the reader
-        // gets the first failure.
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (failed_ == nullptr) failed_ = std::current_exception();
-        ++failures_;
+        slot.error = std::current_exception();
     }
-    std::unique_ptr<PageEncoder> encoder;
-    if (engine) encoder = std::make_unique<PageEncoder>(size_);
-    const int window = int(slots_.size());
-    for (;;) {
-        int index = 0;
+}
+
+// Waits until page index may go into its slot: false when stopped.
+bool PageRoad::WaitForTurn(int index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    toWorkers_.wait(lock, [&] { return stop_ || index < taken_ + int(slots_.size()); });
+    return !stop_;
+}
+
+void PageRoad::Done(Slot& slot, int index) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        slot.index = index;
+    }
+    toReader_.notify_all();
+}
+
+void PageRoad::MakeStretch(const PageStretch& stretch, QImage& image, PageEncoder& encoder) {
+    std::unique_ptr<QTextDocument> copy;
+    PiecePlace place;
+    std::exception_ptr failed;
+    try {
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            toWorkers_.wait(lock, [&] {
-                return stop_ || !engine || (started_ && next_ < int(pages_.size()) && next_ < taken_ + window);
-            });
-            if (stop_ || !engine) break;
-            index = next_++;
+            // Copying reads the engine's layout, and places cursors in it.
+            const std::lock_guard<std::mutex> lock(copying_);
+            copy = engine_.CopyStretch(stretch);
         }
+        place = engine_.LayOutStretch(*copy, stretch, image);
+    } catch (const std::bad_alloc&) {
+        failed = std::make_exception_ptr(NotEnoughMemory(engine_.PageSize()));
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    for (int index = stretch.FirstPage; index < stretch.FirstPage + stretch.PageCount; ++index) {
+        if (!WaitForTurn(index)) break;
         // The slot is this worker's alone until it is marked done: the page
         // it held before is behind the reader.
         Slot& slot = slots_[size_t(index) % slots_.size()];
-        slot.error = nullptr;
-        try {
-            const QImage& pixels = engine->RenderSpan(pages_[size_t(index)]);
-            CopyPixels(pixels, slot.page.Pixels);
-            const std::vector<uint8_t>& bytes = encoder->Encode(pixels, look_.Options.Palette);
-            slot.page.Bytes.assign(bytes.begin(), bytes.end());
-        } catch (const std::bad_alloc&) {
-            slot.error = std::make_exception_ptr(NotEnoughMemory(size_));
-        } catch (...) {
-            slot.error = std::current_exception();
-        }
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            slot.index = index;
-        }
-        toReader_.notify_all();
+        slot.error = failed;
+        slot.drawHere = false;
+        if (failed == nullptr) try {
+                const PageSpan& page = engine_.Page(index);
+                if (LinesPrint(*copy, place, page) == prints_[size_t(index)]) {
+                    engine_.DrawPage(image, *copy, place, page);
+                    if (keepPixels_) CopyPixels(image, slot.page.Pixels);
+                    const std::vector<uint8_t>& bytes = encoder.Encode(image, engine_.Look().Options.Palette);
+                    slot.page.Bytes.assign(bytes.begin(), bytes.end());
+                } else {
+                    slot.drawHere = true;
+                }
+            } catch (const std::bad_alloc&) {
+                slot.error = std::make_exception_ptr(NotEnoughMemory(engine_.PageSize()));
+            } catch (...) {
+                slot.error = std::current_exception();
+            }
+        Done(slot, index);
     }
     // The copy and its layout end here, in the thread they belong to.
+}
+
+void PageRoad::Work() {
+    std::unique_ptr<PageEncoder> encoder;
+    QImage image;
+    std::exception_ptr failed;
+    try {
+        encoder = std::make_unique<PageEncoder>(engine_.PageSize());
+        image = PageEngine::PageImage(engine_.PageSize());
+    } catch (...) {
+        failed = std::make_exception_ptr(NotEnoughMemory(engine_.PageSize()));
+    }
+    for (;;) {
+        size_t next = 0;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (stop_ || nextStretch_ >= stretches_.size()) break;
+            next = nextStretch_++;
+        }
+        const PageStretch& stretch = stretches_[next];
+        if (failed == nullptr) {
+            MakeStretch(stretch, image, *encoder);
+            continue;
+        }
+        // No room for this worker's page: its pages carry the error.
+        for (int index = stretch.FirstPage; index < stretch.FirstPage + stretch.PageCount; ++index) {
+            if (!WaitForTurn(index)) break;
+            Slot& slot = slots_[size_t(index) % slots_.size()];
+            slot.error = failed;
+            slot.drawHere = false;
+            Done(slot, index);
+        }
+    }
     encoder.reset();
-    engine.reset();
     // Told under the lock: once the reader sees the count at 0 this worker
     // touches nothing of the road's again.
     const std::lock_guard<std::mutex> lock(mutex_);

@@ -5,8 +5,6 @@
 
 #include <QImage>
 #include <QSize>
-#include <QTextDocument>
-#include <QTextDocumentFragment>
 #include <QThread>
 #include <condition_variable>
 #include <exception>
@@ -16,7 +14,10 @@
 
 #include "PageBreaks.h"
 #include "PageLook.h"
+#include "PageStretches.h"
 #include "gif/GIFImage.h"
+
+class PageEngine;
 
 // The most threads a conversion makes pages on.
 inline constexpr int kMostJobs = 64;
@@ -38,24 +39,25 @@ private:
     platform::TMemoryStream file_;  // the encoded page, written with one call
 };
 
-// Pages made by worker threads, each with its own copy of the engine's
-// prepared document, laid out in its thread, and its own image, bitmap and
-// output; handed out in page order. The unit of work is one page span of
-// one read-only laid-out document. Workers run at most a few pages ahead of
-// the reader, so memory does not grow with the page count.
+// Pages made by worker threads after the engine's layout, handed out in
+// page order. The unit of work is a stretch: a run of neighbouring pages,
+// drawn from a copy of the text they show that the worker lays out in its
+// own thread, on its own image, with its own bitmap and output. Workers run
+// a bounded number of pages ahead of the reader, and hold one short copy
+// each, so memory does not grow with the page count.
 class PageRoad {
 public:
     struct Page {
-        QImage Pixels;               // the page as rendered
+        QImage Pixels;               // the page as rendered, when kept
         std::vector<uint8_t> Bytes;  // the page file
     };
 
-    // The workers, started at once with every signal blocked. Each copies
-    // the seed (a copy of the engine's prepared document, not laid out, and
-    // its content as a fragment), one worker at a time, so the copy belongs
-    // to its thread; lays its copy out, then waits for the spans.
-    PageRoad(std::unique_ptr<QTextDocument> seed, const QTextDocumentFragment& content, int workers,
-             const PageLook& look, QSize pageSize, bool book);
+    // The workers, started at once with every signal blocked, for the
+    // engine's pages from the stretches (in page order, covering every
+    // page). The engine is laid out and is drawn from nowhere else
+    // meanwhile. Pages up to ahead past the reader's are made; with
+    // keepPixels each page's pixels are kept as well as its file.
+    PageRoad(PageEngine& engine, std::vector<PageStretch> stretches, int workers, int ahead, bool keepPixels);
     // Stops the workers after the page each one is on.
     ~PageRoad();
     PageRoad(const PageRoad&) = delete;
@@ -63,40 +65,44 @@ public:
 
     // The workers that started (a thread may not, for want of memory).
     int Workers() const { return int(threads_.size()); }
-    // The spans to render, from the engine's own layout: the pages begin.
-    void Start(const std::vector<PageSpan>& pages);
     // Page index, in order from 0, waiting for it; the page before is given
     // back to the workers. The page stays until the next call. Raises what
-    // its worker raised making it (or laying out its copy).
+    // its worker raised making it.
     const Page& Take(int index);
+    // Pages whose lines a worker's copy did not lay out as the engine did
+    // (beside a floating frame, whose copy does not reach them): drawn here
+    // from the engine's own layout instead.
+    int PagesDrawnHere() const { return drawnHere_; }
 
 private:
     struct Slot {
         Page page;
         int index = -1;  // the page the slot holds once it is done
         std::exception_ptr error;
+        bool drawHere = false;  // for the reader to draw
     };
     void Work();
+    void MakeStretch(const PageStretch& stretch, QImage& image, PageEncoder& encoder);
+    bool WaitForTurn(int index);
+    void Done(Slot& slot, int index);
+    void DrawHere(Slot& slot, int index);
     void Stop();
     bool Ready(int index) const;
 
-    const PageLook look_;
-    const QSize size_;
-    const bool book_;
-    const std::unique_ptr<QTextDocument> seed_;
-    const QTextDocumentFragment content_;
-    std::mutex copying_;       // the seed and its content, read by one worker at a time
+    PageEngine& engine_;
+    const std::vector<PageStretch> stretches_;
+    std::vector<uint64_t> prints_;  // each page's lines as the engine laid them out
+    const bool keepPixels_;
+    std::mutex copying_;       // the engine's layout: one reader at a time
     std::vector<Slot> slots_;  // page i in slot i % size
     std::mutex mutex_;
     std::condition_variable toWorkers_, toReader_;
-    std::vector<PageSpan> pages_;  // set once by Start, read-only after
-    bool started_ = false;
-    int next_ = 0;   // the next page a worker takes
-    int taken_ = 0;  // the page the reader holds: the pages before it are done with
+    size_t nextStretch_ = 0;  // the next stretch a worker takes
+    int taken_ = 0;           // the page the reader holds: the pages before it are done with
     int running_ = 0;
     bool stop_ = false;
-    std::exception_ptr failed_;  // the first worker that could not lay out its copy
-    int failures_ = 0;           // workers that could not
+    std::unique_ptr<PageEncoder> here_;  // the reader's, for pages drawn here
+    int drawnHere_ = 0;
     // Qt's threads, not plain ones: the layout starts timers, which need a
     // thread Qt started.
     std::vector<std::unique_ptr<QThread>> threads_;

@@ -45,21 +45,25 @@ public:
 
     // A sealed copy of the stretch [from, to) of the document's text, with
     // the settings and pictures CopyOf copies; the first block keeps its
-    // block format and block character format (not its list: the stretch
-    // starts outside any). It ends at a block's end or inside a block, and
-    // holds whole tables.
+    // block format and block character format (and its list only from the
+    // document's start: elsewhere the stretch starts outside any). It ends
+    // at a block's end or inside a block, and holds whole tables.
     static std::unique_ptr<QTextDocument> CopyOf(const QTextDocument& source, int from, int to) {
         auto copy = EmptyLike(source);
         QTextCursor range(const_cast<QTextDocument*>(&source));
         range.setPosition(from);
         range.setPosition(to, QTextCursor::KeepAnchor);
         QTextCursor(copy.get()).insertFragment(QTextDocumentFragment(range));
-        const QTextCursor first(const_cast<QTextDocument*>(&source)->findBlock(from));
-        QTextCursor start(copy.get());
-        QTextBlockFormat format = first.blockFormat();
-        format.clearProperty(QTextFormat::ObjectIndex);  // the source's list or frame, not the copy's
-        start.setBlockFormat(format);
-        start.setBlockCharFormat(first.blockCharFormat());
+        if (from > 0) {
+            // A fragment from the start carries its first block whole, as a
+            // copy of the whole document does; one from inside does not.
+            const QTextCursor first(const_cast<QTextDocument*>(&source)->findBlock(from));
+            QTextCursor start(copy.get());
+            QTextBlockFormat format = first.blockFormat();
+            format.clearProperty(QTextFormat::ObjectIndex);  // the source's list or frame, not the copy's
+            start.setBlockFormat(format);
+            start.setBlockCharFormat(first.blockCharFormat());
+        }
         copy->rootFrame()->setFrameFormat(source.rootFrame()->frameFormat());
         CopyPictures(source, *copy);
         return copy;
