@@ -7,6 +7,7 @@
 // The pages are those of a stretch as a worker gets it.
 // page_bench BOOK.txt [Google Benchmark arguments]; names are "draw/who".
 #include "pages/PageEngine.h"
+#include "shared/SealedDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -125,8 +126,8 @@ std::unique_ptr<Book> Open(const char* path) {
                       engine.Pieces().front().Place, kPages);
     if (stretches.empty() || stretches.front().PageCount < kPages) return nullptr;
     book->Stretch = stretches.front();
-    book->Copy = engine.CopyStretch(book->Stretch);
-    book->Place = engine.LayOutStretch(*book->Copy, book->Stretch, book->Image);
+    book->Copy = SealedDocument::CopyOf(engine.Document(), book->Stretch.From, book->Stretch.To);
+    book->Place = engine.LayOutStretch(*book->Copy, book->Stretch, engine.Pieces().front().Place, book->Image);
     for (int p = 0; p < engine.PageCount(); ++p) book->Shaped.push_back(Shape(engine, engine.Page(p)));
     return book;
 }

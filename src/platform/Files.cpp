@@ -70,10 +70,15 @@ void WriteAll(int fd, const void* data, size_t count, const std::string& name) {
 }
 
 mode_t NewFileMode() {
-    // umask can only be read by setting it; the old mask goes back at once.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    // umask can only be read by setting it, and a file another thread makes
+    // meanwhile would get no mask: it is read once, on the first call (the
+    // program sets none of its own), not twice a page.
+    static const mode_t mode = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return mode_t(0666 & ~mask);
+    }();
+    return mode;
 }
 
 namespace {

@@ -54,7 +54,8 @@ int64_t WriteFully(int fd, const void* data, size_t count, int& error);
 // a byte stays unwritten.
 void WriteAll(int fd, const void* data, size_t count, const std::string& name);
 
-// 0666 less the process's umask: what open(2) gives a new file.
+// 0666 less the process's umask as it was at the first call: what open(2)
+// gives a new file.
 mode_t NewFileMode();
 
 // A file written whole or not at all: a new file with an unpredictable

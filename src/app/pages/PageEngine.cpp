@@ -120,8 +120,6 @@ void LayOutOn(QTextDocument& document, QPaintDevice& device, qreal width, bool a
 
 std::unique_ptr<QTextDocument> Copy(const QTextDocument& document) { return SealedDocument::CopyOf(document); }
 
-int64_t In64ths(double y) { return std::llround(y * 64); }
-
 // A piece's pieces of height: a piece far taller than asked is laid out
 // again, smaller, long before its positions could overflow.
 constexpr double kTallestPiece = 4.0 * kPieceHeight;
@@ -198,9 +196,10 @@ PageEngine::PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& 
         Prepare();
         const bool opened = OpenLongRuns(*document_);  // before the layout exists, so the edits lay nothing out
         if (control.Stopped && control.Stopped()) throw LayoutStopped();
+        asked_ = {jobs, control.PixelsShown, opened};
         LayOut(control, OnePiece(*document_, control));
         CheckNothingLost();
-        if (jobs != 1) StartRoad(jobs, control.PixelsShown, opened);
+        if (road_) road_->Finish();
     } catch (const std::bad_alloc&) {
         throw NotEnoughMemory(size_);
     }
@@ -229,6 +228,9 @@ constexpr int kDefaultJobs = 8;
 constexpr int kMostPagesEach = 16;
 // The pixels of the pages kept ahead of the writer when they are shown.
 constexpr double kShownPixelsMemory = 32.0 * 1024 * 1024;
+// The files of the pages kept ahead of the writer, when only they are.
+constexpr double kFilesAheadMemory = 8.0 * 1024 * 1024;
+constexpr int kMostAhead = 4096;
 
 // Under a limit on the address space (ulimit -v) the pages are made on one
 // thread: each worker reserves some 72 MB of it (its stack, its malloc
@@ -238,39 +240,66 @@ bool AddressSpaceLimited() {
     return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
 }
 
-// After the layout: the pages cut into runs of neighbours, each drawn by a
-// worker from its own copy of the stretch of text they show.
-void PageEngine::StartRoad(int jobs, bool pixelsShown, bool opened) {
+// The workers, before the layout of a document in pieces (pages -1: not
+// known yet) or after that of one piece. Each gets runs of neighbouring
+// pages to draw from its own copy of the stretch of text they show.
+void PageEngine::OpenRoad(int pages) {
+    const RoadAsked& asked = asked_;
     // A run opened for the line breaker costs some 100 bytes a character to
     // lay out: no copies of it unless asked for.
-    if (jobs <= 0 && (opened || AddressSpaceLimited())) return;
-    const int pages = PageCount();
-    int workers = std::clamp(jobs > 0 ? jobs : std::min(AvailableCores(), kDefaultJobs), 1, kMostJobs);
+    if (asked.Jobs == 1 || (asked.Jobs <= 0 && (asked.Opened || AddressSpaceLimited()))) return;
+    int workers = std::clamp(asked.Jobs > 0 ? asked.Jobs : std::min(AvailableCores(), kDefaultJobs), 1, kMostJobs);
     // By default a worker has some four pages at least to make.
-    if (jobs <= 0) workers = std::min(workers, pages / 4);
+    if (asked.Jobs <= 0 && pages >= 0) workers = std::min(workers, pages / 4);
     if (workers < 2) return;
     // Each worker a few runs, so that they end together.
-    int each = std::clamp(pages / (workers * 4), 1, kMostPagesEach);
+    int each = pages >= 0 ? std::clamp(pages / (workers * 4), 1, kMostPagesEach) : kMostPagesEach;
     int ahead = workers * each * 2;
-    if (pixelsShown) {
+    if (asked.PixelsShown) {
         const double page = 4.0 * size_.width() * size_.height();
         ahead = std::clamp(int(kShownPixelsMemory / page), 2 * workers, ahead);
         each = std::max(1, std::min(each, ahead / (2 * workers)));
+    } else {
+        // Only the files: the workers may run far ahead while the rest of
+        // the text is laid out (a text page's file takes some 1/8 of a byte
+        // a pixel).
+        const double file = std::max(1.0, size_.width() * double(size_.height()) / 8);
+        ahead = std::clamp(int(kFilesAheadMemory / file), ahead, kMostAhead);
     }
-    std::vector<PageStretch> stretches;
-    for (size_t i = 0; i < pieces_.size(); ++i) {
-        const LaidOutPiece& piece = pieces_[i];
-        const std::vector<PageStretch> own =
-            PlanStretches(PieceDocument(piece), int(i), pages_.data() + piece.FirstPage, piece.FirstPage,
-                          piece.PageCount, piece.Place, each);
-        stretches.insert(stretches.end(), own.begin(), own.end());
-    }
+    pagesEach_ = each;
     try {
-        road_ = std::make_unique<PageRoad>(*this, std::move(stretches), workers, ahead, pixelsShown);
+        road_ = std::make_unique<PageRoad>(*this, workers, ahead, asked.PixelsShown);
         if (road_->Workers() == 0) road_.reset();
     } catch (const std::bad_alloc&) {
         road_.reset();  // no memory for the workers: the pages are made here, as with one job
     }
+}
+
+// The stretches of a piece just laid out, to the workers.
+void PageEngine::ToRoad(size_t index) {
+    if (!road_) return;
+    LaidOutPiece& laid = pieces_.at(index);
+    QTextDocument& piece = laid.Document ? *laid.Document : *document_;
+    const auto first = pages_.begin() + laid.FirstPage;
+    std::vector<PageSpan> pages(first, first + laid.PageCount);
+    // Where the piece's last page ends is known once the next piece is: for
+    // the stretches, at the piece's end.
+    SetEndPositions(pages, laid.Place.From + piece.characterCount() - 1);
+    const std::vector<PageStretch> stretches =
+        PlanStretches(piece, int(index), pages.data(), laid.FirstPage, laid.PageCount, laid.Place, pagesEach_);
+    std::vector<RoadWork> work;
+    work.reserve(stretches.size());
+    for (const PageStretch& stretch : stretches) {
+        RoadWork one;
+        one.Piece = &piece;
+        one.Place = laid.Place;
+        one.Stretch = stretch;
+        const auto from = pages.begin() + (stretch.FirstPage - laid.FirstPage);
+        one.Pages.assign(from, from + stretch.PageCount);
+        for (const PageSpan& page : one.Pages) one.Prints.push_back(LinesPrint(piece, laid.Place, page));
+        work.push_back(std::move(one));
+    }
+    road_->Add(piece, std::move(work));
 }
 
 // The page options and the page's own size into the document, before it is
@@ -314,6 +343,8 @@ void PageEngine::LayOut(const LayoutControl& control, bool onePiece) {
             whole.PageCount = int(pages_.size());
             pieces_.push_back(std::move(whole));
             pieceOf_.assign(pages_.size(), 0);
+            OpenRoad(PageCount());
+            ToRoad(0);
             return;
         }
         // Far too tall for one piece (a large font on a narrow page): in
@@ -331,6 +362,7 @@ void PageEngine::LayOutInPieces(const LayoutControl& control) {
     const QTextDocument& d = *document_;
     const int end = d.characterCount() - 1;
     const int most = std::max(1, control.PieceCharacters);
+    OpenRoad(-1);  // the pieces go to the workers as they are laid out
     PageCutter cutter(TextArea().height(), book_);
     PieceStart start;                      // where the next piece begins
     int budget = std::min(most, 1 << 14);  // small until the lines' height is known
@@ -380,6 +412,7 @@ void PageEngine::LayOutInPieces(const LayoutControl& control) {
         pages_.insert(pages_.end(), pages.begin(), pages.end());
         pieceOf_.insert(pieceOf_.end(), pages.size(), int32_t(pieces_.size()));
         pieces_.push_back(std::move(laid));
+        ToRoad(pieces_.size() - 1);
         if (pieces_.back().Place.Last) break;
         seen = range.To;
         start = *cutter.NextStart();
@@ -427,41 +460,17 @@ const QImage& PageEngine::RenderSpan(const PageSpan& page) {
     return image_;
 }
 
-std::unique_ptr<QTextDocument> PageEngine::CopyStretch(const PageStretch& stretch) const {
-    return SealedDocument::CopyOf(PieceDocument(pieces_.at(size_t(stretch.Piece))), stretch.From, stretch.To);
-}
-
-void PageEngine::HoldForCopies(bool hold) {
-    for (const LaidOutPiece& piece : pieces_) {
-        QTextDocument& document = piece.Document ? *piece.Document : *document_;
-        QTextCursor cursor(&document);
-        if (hold) {
-            cursor.beginEditBlock();
-        } else {
-            // Nothing was edited: nobody is told of the block's end.
-            const QSignalBlocker quiet(&document);
-            cursor.endEditBlock();
-        }
-    }
-}
-
-PiecePlace PageEngine::LayOutStretch(QTextDocument& copy, const PageStretch& stretch, QImage& device) const {
+PiecePlace PageEngine::LayOutStretch(QTextDocument& copy, const PageStretch& stretch, const PiecePlace& piece,
+                                     QImage& device) const {
     try {
         LayOutOn(copy, device, TextArea().width(), true);
     } catch (const std::bad_alloc&) {
         throw NotEnoughMemory(size_);
     }
-    const PiecePlace& piece = pieces_.at(size_t(stretch.Piece)).Place;
     PiecePlace place;
     place.From = piece.From + stretch.From;
     place.Offset64 = piece.Offset64 + stretch.Top64 - FirstLineTop64(copy);
     return place;
-}
-
-uint64_t PageEngine::PagePrint(int index) const {
-    const PageSpan& page = Page(index);
-    const LaidOutPiece& piece = PieceOf(page);
-    return LinesPrint(PieceDocument(piece), piece.Place, page);
 }
 
 void PageEngine::DrawPage(QImage& image, const QTextDocument& document, const PiecePlace& place,

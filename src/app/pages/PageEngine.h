@@ -113,21 +113,12 @@ public:
     // the same lines, the same pixels.
     // An image of the page's size and resolution to lay out and draw on.
     static QImage PageImage(QSize size);
-    // A copy of the stretch, read from the piece it is of: one thread at a
-    // time, and none drawing from the engine meanwhile.
-    std::unique_ptr<QTextDocument> CopyStretch(const PageStretch& stretch) const;
-    // While workers copy stretches (hold), and after: each piece in an edit
-    // block, in which a cursor placed to copy from computes no x position.
-    // That would lay out again the text of the block it stands in, and keep
-    // it: some 36 KB a stretch, for as long as the engine lives.
-    void HoldForCopies(bool hold);
-    // Lays the copy out as the pieces are, on the device, each block keeping
-    // its shaped glyphs for the pages it crosses (a stretch is short); where
-    // the copy stands in the document.
-    PiecePlace LayOutStretch(QTextDocument& copy, const PageStretch& stretch, QImage& device) const;
-    // The print of the lines of page index as the engine laid them out
-    // (LinesPrint), for a copy to hold its own against.
-    uint64_t PagePrint(int index) const;
+    // Lays a copy of a stretch of the piece standing at piece out as the
+    // pieces are, on the device, each block keeping its shaped glyphs for
+    // the pages it crosses (a stretch is short); where the copy stands in
+    // the document.
+    PiecePlace LayOutStretch(QTextDocument& copy, const PageStretch& stretch, const PiecePlace& piece,
+                             QImage& device) const;
     // The page drawn onto the image (of the page's size) from a laid-out
     // document standing at place: the engine's, a piece, or a copy of a stretch.
     void DrawPage(QImage& image, const QTextDocument& document, const PiecePlace& place, const PageSpan& page) const;
@@ -139,7 +130,8 @@ public:
 private:
     void CreateImage();
     void Prepare();
-    void StartRoad(int jobs, bool pixelsShown, bool opened);
+    void OpenRoad(int pages);
+    void ToRoad(size_t piece);
     void LayOut(const LayoutControl& control, bool onePiece);
     void LayOutInPieces(const LayoutControl& control);
     void LayOutPiece(QTextDocument& piece);
@@ -155,6 +147,13 @@ private:
     bool book_ = false;  // marks::IsBook
     std::vector<PageSpan> pages_;
     std::vector<LaidOutPiece> pieces_;
-    std::vector<int32_t> pieceOf_;    // each page's piece
+    std::vector<int32_t> pieceOf_;  // each page's piece
+    // What was asked of the workers: jobs (1: none), whether the pages'
+    // pixels are shown, whether long runs were opened.
+    struct RoadAsked {
+        int Jobs = 1;
+        bool PixelsShown = true, Opened = false;
+    } asked_;
+    int pagesEach_ = 1;               // pages a stretch
     std::unique_ptr<PageRoad> road_;  // last: it ends first
 };

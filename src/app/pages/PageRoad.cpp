@@ -3,6 +3,10 @@
 #include "PagePalette.h"
 
 #include "platform/Files.h"
+#include "shared/SealedDocument.h"
+
+#include <QSignalBlocker>
+#include <QTextCursor>
 
 #include <sched.h>
 
@@ -50,13 +54,11 @@ void CopyPixels(const QImage& from, QImage& to) {
 
 }  // namespace
 
-PageRoad::PageRoad(PageEngine& engine, std::vector<PageStretch> stretches, int workers, int ahead, bool keepPixels)
-    : engine_(engine), stretches_(std::move(stretches)), keepPixels_(keepPixels) {
+PageRoad::PageRoad(PageEngine& engine, int workers, int ahead, bool keepPixels)
+    : engine_(engine), keepPixels_(keepPixels) {
     workers = std::max(1, workers);
     slots_.resize(size_t(std::max(ahead, workers)));
-    prints_.reserve(size_t(engine_.PageCount()));
-    for (int i = 0; i < engine_.PageCount(); ++i) prints_.push_back(engine_.PagePrint(i));
-    engine_.HoldForCopies(true);
+    turnStep_ = std::max(1, int(slots_.size()) / 16);
     const platform::TBlockedSignals blocked;  // the threads keep the mask they start with
     threads_.reserve(size_t(workers));
     try {
@@ -77,20 +79,24 @@ PageRoad::PageRoad(PageEngine& engine, std::vector<PageStretch> stretches, int w
         }
     } catch (...) {
         Stop();
-        engine_.HoldForCopies(false);
         throw;
     }
 }
 
 PageRoad::~PageRoad() {
     Stop();
-    engine_.HoldForCopies(false);
+    for (QTextDocument* piece : held_) {
+        // Nothing was edited: nobody is told of the block's end.
+        const QSignalBlocker quiet(piece);
+        QTextCursor(piece).endEditBlock();
+    }
 }
 
 void PageRoad::Stop() {
     std::unique_lock<std::mutex> lock(mutex_);
     stop_ = true;
     toWorkers_.notify_all();
+    toTurn_.notify_all();
     // Each worker says here that it is done, so the end of its work is seen
     // to come before what follows (QThread::wait alone synchronises inside
     // Qt, where the thread checker does not look).
@@ -99,12 +105,31 @@ void PageRoad::Stop() {
     for (const std::unique_ptr<QThread>& thread : threads_) thread->wait();
 }
 
+void PageRoad::Add(QTextDocument& piece, std::vector<RoadWork> work) {
+    held_.reserve(held_.size() + 1);
+    QTextCursor(&piece).beginEditBlock();  // before any worker reads it
+    held_.push_back(&piece);
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (RoadWork& stretch : work) work_.push_back(std::move(stretch));
+    }
+    toWorkers_.notify_all();
+}
+
+void PageRoad::Finish() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        finished_ = true;
+    }
+    toWorkers_.notify_all();
+}
+
 bool PageRoad::Ready(int index) const { return slots_[size_t(index) % slots_.size()].index == index; }
 
 const PageRoad::Page& PageRoad::Take(int index) {
     std::unique_lock<std::mutex> lock(mutex_);
     taken_ = index;
-    toWorkers_.notify_all();
+    if (index % turnStep_ == 0) toTurn_.notify_all();
     toReader_.wait(lock, [&] { return Ready(index); });
     Slot& slot = slots_[size_t(index) % slots_.size()];
     lock.unlock();
@@ -136,7 +161,7 @@ void PageRoad::DrawHere(Slot& slot, int index) {
 // Waits until page index may go into its slot: false when stopped.
 bool PageRoad::WaitForTurn(int index) {
     std::unique_lock<std::mutex> lock(mutex_);
-    toWorkers_.wait(lock, [&] { return stop_ || index < taken_ + int(slots_.size()); });
+    toTurn_.wait(lock, [&] { return stop_ || index < taken_ + int(slots_.size()); });
     return !stop_;
 }
 
@@ -148,44 +173,56 @@ void PageRoad::Done(Slot& slot, int index) {
     toReader_.notify_all();
 }
 
-void PageRoad::MakeStretch(const PageStretch& stretch, QImage& image, PageEncoder& encoder) {
+// Each page of the stretch carries the error.
+void PageRoad::Fail(const RoadWork& work, const std::exception_ptr& error) {
+    for (int k = 0; k < work.Stretch.PageCount; ++k) {
+        const int index = work.Stretch.FirstPage + k;
+        if (!WaitForTurn(index)) return;
+        Slot& slot = slots_[size_t(index) % slots_.size()];
+        slot.error = error;
+        slot.drawHere = false;
+        Done(slot, index);
+    }
+}
+
+void PageRoad::MakeStretch(const RoadWork& work, QImage& image, PageEncoder& encoder) {
     std::unique_ptr<QTextDocument> copy;
     PiecePlace place;
-    std::exception_ptr failed;
     try {
         {
-            // Copying reads the engine's layout, and places cursors in it.
+            // Copying reads the piece, and places cursors in it.
             const std::lock_guard<std::mutex> lock(copying_);
-            copy = engine_.CopyStretch(stretch);
+            copy = SealedDocument::CopyOf(*work.Piece, work.Stretch.From, work.Stretch.To);
         }
-        place = engine_.LayOutStretch(*copy, stretch, image);
+        place = engine_.LayOutStretch(*copy, work.Stretch, work.Place, image);
     } catch (const std::bad_alloc&) {
-        failed = std::make_exception_ptr(NotEnoughMemory(engine_.PageSize()));
+        return Fail(work, std::make_exception_ptr(NotEnoughMemory(engine_.PageSize())));
     } catch (...) {
-        failed = std::current_exception();
+        return Fail(work, std::current_exception());
     }
-    for (int index = stretch.FirstPage; index < stretch.FirstPage + stretch.PageCount; ++index) {
+    for (int k = 0; k < work.Stretch.PageCount; ++k) {
+        const int index = work.Stretch.FirstPage + k;
         if (!WaitForTurn(index)) break;
         // The slot is this worker's alone until it is marked done: the page
         // it held before is behind the reader.
         Slot& slot = slots_[size_t(index) % slots_.size()];
-        slot.error = failed;
+        slot.error = nullptr;
         slot.drawHere = false;
-        if (failed == nullptr) try {
-                const PageSpan& page = engine_.Page(index);
-                if (LinesPrint(*copy, place, page) == prints_[size_t(index)]) {
-                    engine_.DrawPage(image, *copy, place, page);
-                    if (keepPixels_) CopyPixels(image, slot.page.Pixels);
-                    const std::vector<uint8_t>& bytes = encoder.Encode(image, engine_.Look().Options.Palette);
-                    slot.page.Bytes.assign(bytes.begin(), bytes.end());
-                } else {
-                    slot.drawHere = true;
-                }
-            } catch (const std::bad_alloc&) {
-                slot.error = std::make_exception_ptr(NotEnoughMemory(engine_.PageSize()));
-            } catch (...) {
-                slot.error = std::current_exception();
+        try {
+            const PageSpan& page = work.Pages[size_t(k)];
+            if (LinesPrint(*copy, place, page) == work.Prints[size_t(k)]) {
+                engine_.DrawPage(image, *copy, place, page);
+                if (keepPixels_) CopyPixels(image, slot.page.Pixels);
+                const std::vector<uint8_t>& bytes = encoder.Encode(image, engine_.Look().Options.Palette);
+                slot.page.Bytes.assign(bytes.begin(), bytes.end());
+            } else {
+                slot.drawHere = true;
             }
+        } catch (const std::bad_alloc&) {
+            slot.error = std::make_exception_ptr(NotEnoughMemory(engine_.PageSize()));
+        } catch (...) {
+            slot.error = std::current_exception();
+        }
         Done(slot, index);
     }
     // The copy and its layout end here, in the thread they belong to.
@@ -202,25 +239,20 @@ void PageRoad::Work() {
         failed = std::make_exception_ptr(NotEnoughMemory(engine_.PageSize()));
     }
     for (;;) {
-        size_t next = 0;
+        RoadWork* work = nullptr;
         {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            if (stop_ || nextStretch_ >= stretches_.size()) break;
-            next = nextStretch_++;
+            std::unique_lock<std::mutex> lock(mutex_);
+            toWorkers_.wait(lock, [&] { return stop_ || finished_ || next_ < work_.size(); });
+            if (stop_ || next_ >= work_.size()) break;
+            work = &work_[next_++];
         }
-        const PageStretch& stretch = stretches_[next];
-        if (failed == nullptr) {
-            MakeStretch(stretch, image, *encoder);
-            continue;
-        }
-        // No room for this worker's page: its pages carry the error.
-        for (int index = stretch.FirstPage; index < stretch.FirstPage + stretch.PageCount; ++index) {
-            if (!WaitForTurn(index)) break;
-            Slot& slot = slots_[size_t(index) % slots_.size()];
-            slot.error = failed;
-            slot.drawHere = false;
-            Done(slot, index);
-        }
+        if (failed == nullptr)
+            MakeStretch(*work, image, *encoder);
+        else
+            Fail(*work, failed);  // no room for this worker's page
+        // Its pages are done with.
+        work->Pages = {};
+        work->Prints = {};
     }
     encoder.reset();
     // Told under the lock: once the reader sees the count at 0 this worker

@@ -5,8 +5,10 @@
 
 #include <QImage>
 #include <QSize>
+#include <QTextDocument>
 #include <QThread>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -39,12 +41,23 @@ private:
     platform::TMemoryStream file_;  // the encoded page, written with one call
 };
 
-// Pages made by worker threads after the engine's layout, handed out in
-// page order. The unit of work is a stretch: a run of neighbouring pages,
-// drawn from a copy of the text they show that the worker lays out in its
-// own thread, on its own image, with its own bitmap and output. Workers run
-// a bounded number of pages ahead of the reader, and hold one short copy
-// each, so memory does not grow with the page count.
+// One stretch for a worker: the laid-out piece it is copied from (read-only
+// while the road runs), and its pages.
+struct RoadWork {
+    const QTextDocument* Piece = nullptr;
+    PiecePlace Place;  // where the piece stands in the document
+    PageStretch Stretch;
+    std::vector<PageSpan> Pages;   // the stretch's pages, from Stretch.FirstPage
+    std::vector<uint64_t> Prints;  // their lines as the piece has them (LinesPrint)
+};
+
+// Pages made by worker threads, handed out in page order. The unit of work
+// is a stretch: a run of neighbouring pages, drawn from a copy of the text
+// they show that the worker lays out in its own thread, on its own image,
+// with its own bitmap and output. Stretches are given piece by piece while
+// the engine lays out the rest. Workers run a bounded number of pages ahead
+// of the reader and hold one short copy each, so memory does not grow with
+// the page count.
 class PageRoad {
 public:
     struct Page {
@@ -52,12 +65,10 @@ public:
         std::vector<uint8_t> Bytes;  // the page file
     };
 
-    // The workers, started at once with every signal blocked, for the
-    // engine's pages from the stretches (in page order, covering every
-    // page). The engine is laid out and is drawn from nowhere else
-    // meanwhile. Pages up to ahead past the reader's are made; with
+    // The workers, started at once with every signal blocked, waiting for
+    // stretches. Pages up to ahead past the reader's are made; with
     // keepPixels each page's pixels are kept as well as its file.
-    PageRoad(PageEngine& engine, std::vector<PageStretch> stretches, int workers, int ahead, bool keepPixels);
+    PageRoad(PageEngine& engine, int workers, int ahead, bool keepPixels);
     // Stops the workers after the page each one is on.
     ~PageRoad();
     PageRoad(const PageRoad&) = delete;
@@ -65,9 +76,17 @@ public:
 
     // The workers that started (a thread may not, for want of memory).
     int Workers() const { return int(threads_.size()); }
-    // Page index, in order from 0, waiting for it; the page before is given
-    // back to the workers. The page stays until the next call. Raises what
-    // its worker raised making it.
+    // The stretches of one laid-out piece, in page order after those given
+    // before. The piece is not changed from here on; it is held in an edit
+    // block until the road ends, so that a cursor placed in it to copy from
+    // computes no x position (that would lay out the text of the block it
+    // stands in again and keep it: some 36 KB a stretch).
+    void Add(QTextDocument& piece, std::vector<RoadWork> work);
+    // No stretches after these.
+    void Finish();
+    // Page index, in order from 0, once every stretch is given, waiting for
+    // it; the page before is given back to the workers. The page stays until
+    // the next call. Raises what its worker raised making it.
     const Page& Take(int index);
     // Pages whose lines a worker's copy did not lay out as the engine did
     // (beside a floating frame, whose copy does not reach them): drawn here
@@ -82,7 +101,8 @@ private:
         bool drawHere = false;  // for the reader to draw
     };
     void Work();
-    void MakeStretch(const PageStretch& stretch, QImage& image, PageEncoder& encoder);
+    void MakeStretch(const RoadWork& work, QImage& image, PageEncoder& encoder);
+    void Fail(const RoadWork& work, const std::exception_ptr& error);
     bool WaitForTurn(int index);
     void Done(Slot& slot, int index);
     void DrawHere(Slot& slot, int index);
@@ -90,15 +110,20 @@ private:
     bool Ready(int index) const;
 
     PageEngine& engine_;
-    const std::vector<PageStretch> stretches_;
-    std::vector<uint64_t> prints_;  // each page's lines as the engine laid them out
     const bool keepPixels_;
-    std::mutex copying_;       // the engine's layout: one reader at a time
-    std::vector<Slot> slots_;  // page i in slot i % size
+    std::mutex copying_;                // the pieces: one reader at a time
+    std::vector<Slot> slots_;           // page i in slot i % size
+    std::vector<QTextDocument*> held_;  // the pieces given, each in an edit block
     std::mutex mutex_;
-    std::condition_variable toWorkers_, toReader_;
-    size_t nextStretch_ = 0;  // the next stretch a worker takes
-    int taken_ = 0;           // the page the reader holds: the pages before it are done with
+    // Workers wait for stretches on toWorkers_ and for their page's turn on
+    // toTurn_, which the reader wakes every turnStep_ pages: a wake for
+    // every page would cost the reader, whose work is the road's last leg.
+    std::condition_variable toWorkers_, toTurn_, toReader_;
+    int turnStep_ = 1;
+    std::deque<RoadWork> work_;  // every stretch given; a worker's stays where it is
+    size_t next_ = 0;            // the next stretch a worker takes
+    bool finished_ = false;      // no more stretches
+    int taken_ = 0;              // the page the reader holds: the pages before it are done with
     int running_ = 0;
     bool stop_ = false;
     std::unique_ptr<PageEncoder> here_;  // the reader's, for pages drawn here
