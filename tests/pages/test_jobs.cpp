@@ -151,6 +151,8 @@ private slots:
         row("lists and a table", "lists", PagePalette::Cube216, false, false, 0, qvga);
         row("a floating frame", "floating", PagePalette::Cube216, false, false, 0, qvga);
         row("lists and a table, in pieces", "lists in pieces", PagePalette::Gray16, false, true, 4, qvga);
+        row("lists and a table, long stretches drawn by the writer", "lists in long stretches", PagePalette::Cube216,
+            false, false, 0, qvga);
         row("plain, in pieces", "plain in pieces", PagePalette::Cube216, false, false, 0, QSize(200, 160));
         const std::pair<const char*, PagePalette> palettes[] = {{"gray256", PagePalette::Gray256},
                                                                 {"gray16", PagePalette::Gray16},
@@ -175,6 +177,12 @@ private slots:
             control.PieceCharacters = control.ParagraphCharacters = 400;
             document.chop(QStringLiteral(" in pieces").size());
         }
+        const bool longStretches = document.endsWith(" in long stretches");
+        if (longStretches) {
+            // The list and the table each make a stretch longer than this.
+            control.LongestStretch = 2500;
+            document.chop(QStringLiteral(" in long stretches").size());
+        }
         if (document == "plain")
             source = Document(Prose(90));
         else if (document == "illustrated")
@@ -196,11 +204,14 @@ private slots:
         const Written eight = Convert(*source, options, size, 8, folders.New(), control);
         QCOMPARE(one.Jobs, 1);
         // A worker's copy lays out each page as the engine did, but beside a
-        // floating frame, which the copy begins below: those the writer draws.
-        if (document == "floating")
+        // floating frame, which the copy begins below: those the writer
+        // draws, and those of stretches too long for a copy.
+        if (document == "floating" || longStretches) {
             QVERIFY(eight.DrawnHere > 0);
-        else
+            QVERIFY(eight.DrawnHere < int(one.Files.size()) - 1);  // the rest by the workers
+        } else {
             QCOMPARE(eight.DrawnHere, 0);
+        }
         const int pages = int(one.Files.size()) - 1;
         QVERIFY2(pages >= 3, qPrintable(QString("%1 pages only").arg(pages)));
         QCOMPARE(eight.Jobs, 8);

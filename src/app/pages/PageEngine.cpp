@@ -105,6 +105,10 @@ bool OpenLongRuns(QTextDocument& document) {
 // proportion to their text, once).
 constexpr int kShapedOnce = 4096;
 
+// The most text of a stretch whose every block keeps its glyphs: sixteen
+// pages of text even on a large page.
+constexpr int kGlyphsKeptCharacters = kLongestStretch;
+
 // A document laid out whole at the width, on the device; every block keeps
 // its glyphs with all, else the long ones.
 void LayOutOn(QTextDocument& document, QPaintDevice& device, qreal width, bool all) {
@@ -196,7 +200,7 @@ PageEngine::PageEngine(std::unique_ptr<QTextDocument> document, const PageLook& 
         Prepare();
         const bool opened = OpenLongRuns(*document_);  // before the layout exists, so the edits lay nothing out
         if (control.Stopped && control.Stopped()) throw LayoutStopped();
-        asked_ = {jobs, control.PixelsShown, opened};
+        asked_ = {jobs, control.PixelsShown, opened, control.LongestStretch};
         LayOut(control, OnePiece(*document_, control));
         CheckNothingLost();
         if (road_) road_->Finish();
@@ -294,9 +298,12 @@ void PageEngine::ToRoad(size_t index) {
         one.Piece = &piece;
         one.Place = laid.Place;
         one.Stretch = stretch;
-        const auto from = pages.begin() + (stretch.FirstPage - laid.FirstPage);
-        one.Pages.assign(from, from + stretch.PageCount);
-        for (const PageSpan& page : one.Pages) one.Prints.push_back(LinesPrint(piece, laid.Place, page));
+        one.Here = stretch.To - stretch.From > asked_.LongestStretch;
+        if (!one.Here) {
+            const auto from = pages.begin() + (stretch.FirstPage - laid.FirstPage);
+            one.Pages.assign(from, from + stretch.PageCount);
+            for (const PageSpan& page : one.Pages) one.Prints.push_back(LinesPrint(piece, laid.Place, page));
+        }
         work.push_back(std::move(one));
     }
     road_->Add(piece, std::move(work));
@@ -463,7 +470,9 @@ const QImage& PageEngine::RenderSpan(const PageSpan& page) {
 PiecePlace PageEngine::LayOutStretch(QTextDocument& copy, const PageStretch& stretch, const PiecePlace& piece,
                                      QImage& device) const {
     try {
-        LayOutOn(copy, device, TextArea().width(), true);
+        // A stretch is short, but for one that holds a long table or list
+        // whole: that one keeps only its long blocks' glyphs, as a piece does.
+        LayOutOn(copy, device, TextArea().width(), copy.characterCount() <= kGlyphsKeptCharacters);
     } catch (const std::bad_alloc&) {
         throw NotEnoughMemory(size_);
     }

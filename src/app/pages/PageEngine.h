@@ -35,6 +35,7 @@ class PageRoad;
 inline constexpr int kPieceCharacters = 1 << 18;
 inline constexpr int kPieceHeight = 1 << 21;
 inline constexpr int kLongestParagraph = 1 << 16;
+inline constexpr int kLongestStretch = 1 << 17;
 
 // How the layout runs, besides the page: the size of its pieces, and a
 // question asked between them.
@@ -46,6 +47,10 @@ struct LayoutControl {
     // The pages' pixels are wanted as each is written (the window shows
     // them), not only their files: workers then keep fewer pages ahead.
     bool PixelsShown = true;
+    // The pages of a stretch of more characters than this (a long table or
+    // list held whole, a long paragraph) are drawn by the writer from the
+    // engine's layout: a worker would lay it all out again for them.
+    int LongestStretch = kLongestStretch;
 };
 
 // The layout was stopped (LayoutControl::Stopped) before it ended.
@@ -115,8 +120,8 @@ public:
     static QImage PageImage(QSize size);
     // Lays a copy of a stretch of the piece standing at piece out as the
     // pieces are, on the device, each block keeping its shaped glyphs for
-    // the pages it crosses (a stretch is short); where the copy stands in
-    // the document.
+    // the pages it crosses (but in a stretch holding a long table or list
+    // whole); where the copy stands in the document.
     PiecePlace LayOutStretch(QTextDocument& copy, const PageStretch& stretch, const PiecePlace& piece,
                              QImage& device) const;
     // The page drawn onto the image (of the page's size) from a laid-out
@@ -149,10 +154,11 @@ private:
     std::vector<LaidOutPiece> pieces_;
     std::vector<int32_t> pieceOf_;  // each page's piece
     // What was asked of the workers: jobs (1: none), whether the pages'
-    // pixels are shown, whether long runs were opened.
+    // pixels are shown, whether long runs were opened, the longest stretch.
     struct RoadAsked {
         int Jobs = 1;
         bool PixelsShown = true, Opened = false;
+        int LongestStretch = kLongestStretch;
     } asked_;
     int pagesEach_ = 1;               // pages a stretch
     std::unique_ptr<PageRoad> road_;  // last: it ends first

@@ -148,7 +148,7 @@ void PageRoad::DrawHere(Slot& slot, int index) {
         const std::lock_guard<std::mutex> lock(copying_);
         if (!here_) here_ = std::make_unique<PageEncoder>(engine_.PageSize());
         const QImage& pixels = engine_.Render(index);
-        CopyPixels(pixels, slot.page.Pixels);
+        if (keepPixels_) CopyPixels(pixels, slot.page.Pixels);
         const std::vector<uint8_t>& bytes = here_->Encode(pixels, engine_.Look().Options.Palette);
         slot.page.Bytes.assign(bytes.begin(), bytes.end());
     } catch (const std::bad_alloc&) {
@@ -186,6 +186,17 @@ void PageRoad::Fail(const RoadWork& work, const std::exception_ptr& error) {
 }
 
 void PageRoad::MakeStretch(const RoadWork& work, QImage& image, PageEncoder& encoder) {
+    if (work.Here) {
+        for (int k = 0; k < work.Stretch.PageCount; ++k) {
+            const int index = work.Stretch.FirstPage + k;
+            if (!WaitForTurn(index)) return;
+            Slot& slot = slots_[size_t(index) % slots_.size()];
+            slot.error = nullptr;
+            slot.drawHere = true;
+            Done(slot, index);
+        }
+        return;
+    }
     std::unique_ptr<QTextDocument> copy;
     PiecePlace place;
     try {

@@ -49,6 +49,7 @@ struct RoadWork {
     PageStretch Stretch;
     std::vector<PageSpan> Pages;   // the stretch's pages, from Stretch.FirstPage
     std::vector<uint64_t> Prints;  // their lines as the piece has them (LinesPrint)
+    bool Here = false;             // drawn by the reader from the engine's layout
 };
 
 // Pages made by worker threads, handed out in page order. The unit of work
@@ -88,9 +89,10 @@ public:
     // it; the page before is given back to the workers. The page stays until
     // the next call. Raises what its worker raised making it.
     const Page& Take(int index);
-    // Pages whose lines a worker's copy did not lay out as the engine did
-    // (beside a floating frame, whose copy does not reach them): drawn here
-    // from the engine's own layout instead.
+    // Pages drawn here from the engine's own layout: those of stretches
+    // given so (RoadWork::Here), and those whose lines a worker's copy did
+    // not lay out as the engine did (beside a floating frame, which the
+    // copy begins below).
     int PagesDrawnHere() const { return drawnHere_; }
 
 private:

@@ -18,38 +18,47 @@ namespace {
 // lose the table, so a stretch begins with a block of the main flow outside
 // both, and not between a list's first and last items either (a list's
 // items need not be neighbours). The document's first block always will
-// do: a copy from there is whole.
+// do: a copy from there is whole. A walk to the next such block leaps over
+// a table or a run of lists whole: a table of 100,000 rows is not walked
+// row by row for each stretch.
 class StretchStarts {
 public:
-    explicit StretchStarts(const QTextDocument& document) : document_(document) {
+    explicit StretchStarts(const QTextDocument& document) : document_(document), root_(document.rootFrame()) {
         std::set<const QTextList*> seen;
+        std::vector<std::pair<int, int>> lists;
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
             const QTextList* list = block.textList();
             if (list == nullptr || list->count() == 0 || !seen.insert(list).second) continue;
             const QTextBlock last = list->item(list->count() - 1);
-            lists_.emplace_back(list->item(0).position(), last.position() + last.length());
+            lists.emplace_back(list->item(0).position(), last.position() + last.length());
         }
-        std::sort(lists_.begin(), lists_.end());
+        std::sort(lists.begin(), lists.end());
+        for (const auto& list : lists)
+            if (!runs_.empty() && list.first < runs_.back().second)
+                runs_.back().second = std::max(runs_.back().second, list.second);
+            else
+                runs_.push_back(list);
     }
 
     bool At(const QTextBlock& block) const {
         const int position = block.position();
         if (position == 0) return true;
-        if (block.textList() != nullptr) return false;
-        const QTextFrame* root = document_.rootFrame();
-        if (document_.frameAt(position) != root || document_.frameAt(position - 1) != root) return false;
-        // Inside a list's run: one that begins before it and ends after it.
-        for (const auto& [from, to] : lists_) {
-            if (from >= position) break;
-            if (to > position) return false;
-        }
-        return true;
+        return block.textList() == nullptr && OuterFrame(position) == nullptr && OuterFrame(position - 1) == nullptr &&
+               RunAt(position) == nullptr;
     }
 
     // The block a stretch holding position begins with.
     QTextBlock AtOrBefore(int position) const {
         QTextBlock block = document_.findBlock(position);
-        while (block.isValid() && !At(block)) block = block.previous();
+        while (block.isValid() && !At(block)) {
+            const int at = block.position();
+            int back = at;
+            for (const QTextFrame* frame : {OuterFrame(at), OuterFrame(at - 1)})
+                if (frame != nullptr) back = std::min(back, frame->firstPosition() - 1);
+            if (const auto* run = RunAt(at)) back = std::min(back, run->first - 1);
+            const QTextBlock before = document_.findBlock(std::max(0, back));
+            block = before.isValid() && before.position() < at ? before : block.previous();
+        }
         return block.isValid() ? block : document_.begin();
     }
 
@@ -58,14 +67,39 @@ public:
     QTextBlock After(int position) const {
         QTextBlock block = document_.findBlock(position);
         if (!block.isValid()) return block;
-        for (block = block.next(); block.isValid() && !At(block); block = block.next()) {
+        for (block = block.next(); block.isValid() && !At(block);) {
+            const int at = block.position();
+            int on = at;
+            for (const QTextFrame* frame : {OuterFrame(at), OuterFrame(at - 1)})
+                if (frame != nullptr) on = std::max(on, frame->lastPosition() + 1);
+            if (const auto* run = RunAt(at)) on = std::max(on, run->second);
+            const QTextBlock after = document_.findBlock(on);
+            block = after.isValid() && after.position() > at ? after : block.next();
         }
         return block;
     }
 
 private:
+    // The outermost frame in the main flow holding position, or none.
+    const QTextFrame* OuterFrame(int position) const {
+        const QTextFrame* frame = document_.frameAt(std::max(0, position));
+        if (frame == nullptr || frame == root_) return nullptr;
+        while (frame->parentFrame() != nullptr && frame->parentFrame() != root_) frame = frame->parentFrame();
+        return frame;
+    }
+
+    // The run of lists holding position, from a first item to past a last.
+    const std::pair<int, int>* RunAt(int position) const {
+        auto it = std::upper_bound(runs_.begin(), runs_.end(), position,
+                                   [](int p, const std::pair<int, int>& run) { return p < run.first; });
+        if (it == runs_.begin()) return nullptr;
+        --it;
+        return position < it->second ? &*it : nullptr;
+    }
+
     const QTextDocument& document_;
-    std::vector<std::pair<int, int>> lists_;  // each list's first item to past its last, by the first
+    const QTextFrame* root_;
+    std::vector<std::pair<int, int>> runs_;  // lists overlapping one another merged, in order
 };
 
 }  // namespace
