@@ -140,8 +140,33 @@ void TAtomicFile::Commit() {
     temporary_.clear();
 }
 
+namespace {
+
+// A file made where none is yet, the common case of a page: written whole
+// into a file without a name (O_TMPFILE) and then linked in under its name
+// at once, one change to the folder where a named temporary file makes
+// three, and nothing left behind if the process dies. False, with nothing
+// made, when it cannot be done so (a name already there, a file system
+// without unnamed files, no /proc, any failure to make the file): the
+// caller writes through a named temporary file, which also gives its error.
+bool WriteUnnamed(const std::string& target, const std::string& destination, const void* data, size_t count) {
+    struct stat existing {};
+    if (::lstat(destination.c_str(), &existing) == 0 || errno != ENOENT) return false;
+    const std::string folder = FolderOf(destination);
+    TFileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (!fd) return false;
+    WriteAll(fd.Get(), data, count, target);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+    if (const int error = fd.Close()) throw WriteFileError(target, error);
+    return true;
+}
+
+}  // namespace
+
 void WriteFileAtomically(const std::string& path, const void* data, size_t count, TAtomicFile::Link link,
                          const std::string& temporaryName) {
+    if (WriteUnnamed(path, link == TAtomicFile::Link::Follow ? LinkedFile(path) : path, data, count)) return;
     TAtomicFile file(path, link, temporaryName);
     file.Write(data, count);
     file.Commit();

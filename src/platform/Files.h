@@ -94,7 +94,8 @@ private:
     TFileDescriptor fd_;
 };
 
-// TAtomicFile in one call.
+// TAtomicFile in one call; a file made where none is yet is written without
+// a name and linked in whole under its name, where the system can.
 void WriteFileAtomically(const std::string& path, const void* data, size_t count,
                          TAtomicFile::Link link = TAtomicFile::Link::Replace, const std::string& temporaryName = {});
 
