@@ -173,30 +173,21 @@ void PageRoad::Done(Slot& slot, int index) {
     toReader_.notify_all();
 }
 
-// Each page of the stretch carries the error.
-void PageRoad::Fail(const RoadWork& work, const std::exception_ptr& error) {
+// The stretch's pages go to the reader unmade: each carrying the error, or
+// with none for the reader to draw.
+void PageRoad::HandOver(const RoadWork& work, const std::exception_ptr& error) {
     for (int k = 0; k < work.Stretch.PageCount; ++k) {
         const int index = work.Stretch.FirstPage + k;
         if (!WaitForTurn(index)) return;
         Slot& slot = slots_[size_t(index) % slots_.size()];
         slot.error = error;
-        slot.drawHere = false;
+        slot.drawHere = error == nullptr;
         Done(slot, index);
     }
 }
 
 void PageRoad::MakeStretch(const RoadWork& work, QImage& image, PageEncoder& encoder) {
-    if (work.Here) {
-        for (int k = 0; k < work.Stretch.PageCount; ++k) {
-            const int index = work.Stretch.FirstPage + k;
-            if (!WaitForTurn(index)) return;
-            Slot& slot = slots_[size_t(index) % slots_.size()];
-            slot.error = nullptr;
-            slot.drawHere = true;
-            Done(slot, index);
-        }
-        return;
-    }
+    if (work.Here) return HandOver(work, nullptr);
     std::unique_ptr<QTextDocument> copy;
     PiecePlace place;
     try {
@@ -207,9 +198,9 @@ void PageRoad::MakeStretch(const RoadWork& work, QImage& image, PageEncoder& enc
         }
         place = engine_.LayOutStretch(*copy, work.Stretch, work.Place, image);
     } catch (const std::bad_alloc&) {
-        return Fail(work, std::make_exception_ptr(NotEnoughMemory(engine_.PageSize())));
+        return HandOver(work, std::make_exception_ptr(NotEnoughMemory(engine_.PageSize())));
     } catch (...) {
-        return Fail(work, std::current_exception());
+        return HandOver(work, std::current_exception());
     }
     for (int k = 0; k < work.Stretch.PageCount; ++k) {
         const int index = work.Stretch.FirstPage + k;
@@ -260,7 +251,7 @@ void PageRoad::Work() {
         if (failed == nullptr)
             MakeStretch(*work, image, *encoder);
         else
-            Fail(*work, failed);  // no room for this worker's page
+            HandOver(*work, failed);  // no room for this worker's page
         // Its pages are done with.
         work->Pages = {};
         work->Prints = {};

@@ -104,7 +104,7 @@ private:
     };
     void Work();
     void MakeStretch(const RoadWork& work, QImage& image, PageEncoder& encoder);
-    void Fail(const RoadWork& work, const std::exception_ptr& error);
+    void HandOver(const RoadWork& work, const std::exception_ptr& error);
     bool WaitForTurn(int index);
     void Done(Slot& slot, int index);
     void DrawHere(Slot& slot, int index);
