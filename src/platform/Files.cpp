@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -149,15 +150,22 @@ namespace {
 // made, when it cannot be done so (a name already there, a file system
 // without unnamed files, no /proc, any failure to make the file): the
 // caller writes through a named temporary file, which also gives its error.
+// Without /proc an unnamed file cannot be linked in: found once, after
+// which no page is written twice for it.
+std::atomic<bool> gLinkable{true};
+
 bool WriteUnnamed(const std::string& target, const std::string& destination, const void* data, size_t count) {
     struct stat existing {};
-    if (::lstat(destination.c_str(), &existing) == 0 || errno != ENOENT) return false;
+    if (!gLinkable || ::lstat(destination.c_str(), &existing) == 0 || errno != ENOENT) return false;
     const std::string folder = FolderOf(destination);
     TFileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (!fd) return false;
     WriteAll(fd.Get(), data, count, target);
     const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) gLinkable = false;
+        return false;
+    }
     if (const int error = fd.Close()) throw WriteFileError(target, error);
     return true;
 }

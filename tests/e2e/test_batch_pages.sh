@@ -11,17 +11,7 @@ set -u
 pagelux=$(realpath "$1")
 page_check=$(realpath "$2")
 export QT_QPA_PLATFORM=offscreen
-work=$(mktemp -d)
-bg=()
-cleanup() {
-  for pid in "${bg[@]}"; do kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-passed=0 failed=0
-ok() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
-check() { if eval "$1"; then ok; else fail "$2"; fi; }
+source "$(dirname "$0")/checks.sh"
 
 for i in $(seq 1 400); do echo "Line $i: the quick brown fox"; done > "$work/book.txt"
 for i in $(seq 1 3000); do echo "Line $i: the quick brown fox"; done > "$work/long.txt"

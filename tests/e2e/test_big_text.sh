@@ -11,17 +11,7 @@ pagelux=$(realpath "$1")
 dump=$(realpath "$2")
 whole=${3:-}
 export QT_QPA_PLATFORM=offscreen
-work=$(mktemp -d)
-bg=()
-cleanup() {
-  for pid in "${bg[@]}"; do kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-passed=0 failed=0
-ok() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
-check() { if eval "$1"; then ok; else fail "$2"; fi; }
+source "$(dirname "$0")/checks.sh"
 
 # Paragraphs of ordinary words, to the size asked in MB.
 prose() {

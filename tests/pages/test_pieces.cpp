@@ -109,9 +109,6 @@ private slots:
         // The paragraphs of a text in pieces too; a book's keep whole, as
         // its rule for lines alone counts a paragraph's lines.
         if (kind != "book") small.ParagraphCharacters = piece;
-        // The paragraphs of a text in pieces too; a book's keep whole, as
-        // its rule for lines alone counts a paragraph's lines.
-        if (kind != "book") small.ParagraphCharacters = piece;
         PageEngine pieces(Document(kind), LookWith(), page, 1, small);
         QVERIFY2(pieces.Pieces().size() > 3, qPrintable(QString("%1 pieces").arg(pieces.Pieces().size())));
         QCOMPARE(pieces.PageCount(), whole.PageCount());

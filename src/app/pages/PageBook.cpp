@@ -33,6 +33,19 @@ constexpr uint16_t k16 = std::numeric_limits<uint16_t>::max();
 
 }  // namespace
 
+// The fields a local header and its central directory entry share, from
+// the flags to the name's length: stored, sizes and checksum known.
+void PageBook::PutEntryFields(std::vector<uint8_t>& out, const Entry& entry) const {
+    Put16(out, kUtf8Names);
+    Put16(out, 0);  // stored
+    Put16(out, time_);
+    Put16(out, date_);
+    Put32(out, entry.Crc);
+    Put32(out, entry.Size);
+    Put32(out, entry.Size);
+    Put16(out, uint32_t(entry.Name.size()));
+}
+
 PageBook::PageBook(const std::string& path, const std::string& temporaryName)
     : path_(path), file_(path, platform::TAtomicFile::Link::Replace, temporaryName) {
     const std::time_t now = std::time(nullptr);
@@ -57,19 +70,12 @@ void PageBook::Add(const std::string& pagePath, const std::vector<uint8_t>& byte
     entry.Size = uint32_t(bytes.size());
     entry.Crc = uint32_t(::crc32_z(::crc32_z(0, nullptr, 0), bytes.data(), bytes.size()));
     entry.Offset = offset_;
-    // The local header: stored, sizes and checksum known, no data descriptor.
+    // The local header: no data descriptor, no extra field.
     std::vector<uint8_t> header;
     header.reserve(30 + entry.Name.size());
     Put32(header, 0x04034b50);
     Put16(header, kVersion);
-    Put16(header, kUtf8Names);
-    Put16(header, 0);  // stored
-    Put16(header, time_);
-    Put16(header, date_);
-    Put32(header, entry.Crc);
-    Put32(header, entry.Size);
-    Put32(header, entry.Size);
-    Put16(header, uint32_t(entry.Name.size()));
+    PutEntryFields(header, entry);
     Put16(header, 0);
     header.insert(header.end(), entry.Name.begin(), entry.Name.end());
     Write(header);
@@ -85,14 +91,7 @@ void PageBook::Finish() {
         Put32(directory, 0x02014b50);
         Put16(directory, 3 << 8 | kVersion64);  // made on Unix
         Put16(directory, far ? kVersion64 : kVersion);
-        Put16(directory, kUtf8Names);
-        Put16(directory, 0);
-        Put16(directory, time_);
-        Put16(directory, date_);
-        Put32(directory, entry.Crc);
-        Put32(directory, entry.Size);
-        Put32(directory, entry.Size);
-        Put16(directory, uint32_t(entry.Name.size()));
+        PutEntryFields(directory, entry);
         Put16(directory, far ? 12 : 0);
         Put16(directory, 0);  // comment
         Put16(directory, 0);  // disk

@@ -38,6 +38,7 @@ private:
         uint64_t Offset = 0;  // of its local header
     };
     void Write(const std::vector<uint8_t>& bytes);
+    void PutEntryFields(std::vector<uint8_t>& out, const Entry& entry) const;
 
     std::string path_;
     platform::TAtomicFile file_;
