@@ -55,6 +55,26 @@ if command -v pandoc > /dev/null; then
     pandoc --standalone -o "$work/book.$format" "$work/source.md" && convert "$work/book.$format" "$work/pandoc-$format" book
   done
   convert "$work/source.md" "$work/pandoc-md" book
+  # Small caps in justified paragraphs: eight workers give the one-thread
+  # road's pages byte for byte.
+  printf 'body { padding: 50px; max-width: 36em; }\np { text-align: justify; margin: 0; }\np + p { text-indent: 1.33em; }\n.sc { font-variant: small-caps; }\n@media (max-width: 600px) { body { padding: 1em; } }\n' > "$work/caps.css"
+  {
+    for chapter in 1 2 3; do
+      printf '# Chapter %s\n\n' "$chapter"
+      for i in 1 2 3 4 5 6; do
+        printf 'Captain island silent sea whale watch sail ship voyage ocean sea. Harpoon sea whale harbour %s whale storm whale sail harbour sea watch ocean ship. Silent silent ocean sea ocean ocean island sea storm.\n\n' "$i"
+      done
+      printf '[Small caps here]{.sc} and more text follows.\n\n'
+    done
+  } > "$work/caps.md"
+  if pandoc --standalone --css "$work/caps.css" -o "$work/caps.epub" "$work/caps.md" &&
+    convert "$work/caps.epub" "$work/caps-1" book --jobs 1 && convert "$work/caps.epub" "$work/caps-8" book --jobs 8; then
+    if diff -q <(cd "$work/caps-1" && cat book*.gif) <(cd "$work/caps-8" && cat book*.gif) > /dev/null; then
+      passed=$((passed + 1))
+    else
+      fail "small caps: the pages of eight workers differ from one thread's"
+    fi
+  fi
 else
   echo "SKIP: pandoc is not installed here"
 fi

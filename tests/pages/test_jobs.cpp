@@ -89,6 +89,20 @@ std::unique_ptr<QTextDocument> Floating() {
     return document;
 }
 
+// A book whose justified paragraphs hold small caps and capitals here and there.
+QByteArray SmallCapsBook() {
+    QByteArray html =
+        "<html><head><style>p { text-align: justify } .sc { font-variant: small-caps }"
+        " .up { text-transform: uppercase }</style></head><body>";
+    for (int i = 0; i < 12; ++i) {
+        html += "<h2>Part " + QByteArray::number(i) + "</h2><p>" + Prose(3).toUtf8() + "</p>";
+        if (i % 4 == 0)
+            html += "<p><span class='sc'>Small caps here</span> and more " + Prose(1).toUtf8() +
+                    " <span class='up'>shouted words</span> and the end.</p>";
+    }
+    return html + "</body></html>";
+}
+
 struct Written {
     QStringList Names;
     std::vector<std::vector<uint8_t>> Files;
@@ -98,9 +112,13 @@ struct Written {
     int DrawnHere = 0;  // by the writer, for want of a worker's copy
 };
 
+// The document taken over by the engine as batch mode hands it over (no
+// copy: what Qt worked out while it was read stays), or copied as the window does.
 Written Convert(const QTextDocument& document, const PageOptions& options, QSize size, int jobs, const QString& folder,
-                const LayoutControl& control = {}) {
-    PageEngine engine(document, LookWith(options), size, jobs, control);
+                const LayoutControl& control = {}, std::unique_ptr<QTextDocument> own = nullptr) {
+    const auto made = own ? std::make_unique<PageEngine>(std::move(own), LookWith(options), size, jobs, control)
+                          : std::make_unique<PageEngine>(document, LookWith(options), size, jobs, control);
+    PageEngine& engine = *made;
     ConversionRequest request;
     request.SaveFolder = folder.toStdString();
     request.SeriesName = "page";
@@ -150,6 +168,8 @@ private slots:
         row("book with pictures and a table", "illustrated", PagePalette::Cube216, false, false, 0, qvga);
         row("lists and a table", "lists", PagePalette::Cube216, false, false, 0, qvga);
         row("a floating frame", "floating", PagePalette::Cube216, false, false, 0, qvga);
+        row("small caps in justified text, the reader's own document", "small caps", PagePalette::Cube216, false, false,
+            0, qvga);
         row("lists and a table, in pieces", "lists in pieces", PagePalette::Gray16, false, true, 4, qvga);
         row("lists and a table, long stretches drawn by the writer", "lists in long stretches", PagePalette::Cube216,
             false, false, 0, qvga);
@@ -191,6 +211,8 @@ private slots:
             source = ListsAndTable();
         else if (document == "floating")
             source = Floating();
+        else if (document == "small caps")
+            source = Read(page_testing::TemporaryFile("caps.html", SmallCapsBook()));
         else
             source = Read(kFixtures + document);
         QVERIFY(!source->isEmpty());
@@ -200,13 +222,18 @@ private slots:
         options.Hyphenate = hyphenate;
         options.Margin = margin;
 
-        const Written one = Convert(*source, options, size, 1, folders.New(), control);
-        const Written eight = Convert(*source, options, size, 8, folders.New(), control);
+        // As batch mode has it: the engine takes the document the reader made.
+        const auto own = [&]() -> std::unique_ptr<QTextDocument> {
+            if (document != "small caps") return nullptr;
+            return Read(page_testing::TemporaryFile("caps.html", SmallCapsBook()));
+        };
+        const Written one = Convert(*source, options, size, 1, folders.New(), control, own());
+        const Written eight = Convert(*source, options, size, 8, folders.New(), control, own());
         QCOMPARE(one.Jobs, 1);
         // A worker's copy lays out each page as the engine did, but beside a
         // floating frame, which the copy begins below: those the writer
-        // draws, and those of stretches too long for a copy.
-        if (document == "floating" || longStretches) {
+        // draws, and those of stretches too long for a copy or in small caps.
+        if (document == "floating" || document == "small caps" || longStretches) {
             QVERIFY(eight.DrawnHere > 0);
             QVERIFY(eight.DrawnHere < int(one.Files.size()) - 1);  // the rest by the workers
         } else {

@@ -298,7 +298,8 @@ void PageEngine::ToRoad(size_t index) {
         one.Piece = &piece;
         one.Place = laid.Place;
         one.Stretch = stretch;
-        one.Here = stretch.To - stretch.From > asked_.LongestStretch;
+        one.Here =
+            stretch.To - stretch.From > asked_.LongestStretch || HoldsRecasedText(piece, stretch.From, stretch.To);
         if (!one.Here) {
             const auto from = pages.begin() + (stretch.FirstPage - laid.FirstPage);
             one.Pages.assign(from, from + stretch.PageCount);

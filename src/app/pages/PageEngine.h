@@ -49,7 +49,8 @@ struct LayoutControl {
     bool PixelsShown = true;
     // The pages of a stretch of more characters than this (a long table or
     // list held whole, a long paragraph) are drawn by the writer from the
-    // engine's layout: a worker would lay it all out again for them.
+    // engine's layout: a worker would lay it all out again for them. So are
+    // those of a stretch holding small caps (HoldsRecasedText).
     int LongestStretch = kLongestStretch;
 };
 

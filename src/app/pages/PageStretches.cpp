@@ -141,6 +141,14 @@ uint64_t LinesPrint(const QTextDocument& document, const PiecePlace& place, cons
     return print;
 }
 
+bool HoldsRecasedText(const QTextDocument& document, int from, int to) {
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().fontCapitalization() != QFont::MixedCase) return true;
+    }
+    return false;
+}
+
 std::vector<PageStretch> PlanStretches(const QTextDocument& piece, int pieceIndex, const PageSpan* pages, int first,
                                        int count, const PiecePlace& place, int pagesEach) {
     std::vector<PageStretch> stretches;

@@ -28,6 +28,11 @@ int64_t FirstLineTop64(const QTextDocument& document, int from = 0);
 // the piece did gives the same print.
 uint64_t LinesPrint(const QTextDocument& document, const PiecePlace& place, const PageSpan& page);
 
+// True when [from, to) holds small caps or another capitalization: a
+// document read for batch mode draws such text at other sizes than a copy
+// of it does (it keeps what Qt worked out for its fonts while it was read).
+bool HoldsRecasedText(const QTextDocument& document, int from, int to);
+
 // The stretches the pages [first, first + count) of a laid-out piece are
 // drawn from, about pagesEach pages each, in page order.
 std::vector<PageStretch> PlanStretches(const QTextDocument& piece, int pieceIndex, const PageSpan* pages, int first,
