@@ -109,13 +109,21 @@ constexpr int kShapedOnce = 4096;
 // pages of text even on a large page.
 constexpr int kGlyphsKeptCharacters = kLongestStretch;
 
+// Qt places a combining mark near a line's end elsewhere from glyphs kept
+// shaped than from the same text shaped again for drawing: such a block
+// keeps its glyphs only where the one-thread road keeps them too.
+bool HoldsMarks(const QTextBlock& block) {
+    const QString text = block.text();
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isMark(); });
+}
+
 // A document laid out whole at the width, on the device; every block keeps
-// its glyphs with all, else the long ones.
+// its glyphs with all (but one holding combining marks), else the long ones.
 void LayOutOn(QTextDocument& document, QPaintDevice& device, qreal width, bool all) {
     document.setUndoRedoEnabled(false);
     document.documentLayout()->setPaintDevice(&device);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        if (all || block.length() > kShapedOnce) block.layout()->setCacheEnabled(true);
+        if (block.length() > kShapedOnce || (all && !HoldsMarks(block))) block.layout()->setCacheEnabled(true);
     // The editor is frameless with no scroll bar: its text area is the page
     // width, less the margins asked for.
     document.setTextWidth(width);
